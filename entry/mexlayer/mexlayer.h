@@ -1,0 +1,42 @@
+// What the tests need besides the MEX operations: calling an entry point,
+// reading its console output and error, and looking into the value tree.
+#pragma once
+
+#include "mex.h"
+
+#include <string>
+#include <vector>
+
+namespace mexlayer {
+
+enum class Kind { Double, Char, Struct };
+
+// The result of one call of an entry point.
+struct Call {
+    std::vector<mxArray *> outputs; // owned by the Call
+    std::string console;            // everything mexPrintf printed
+    bool raised = false;            // mexErrMsgTxt was called
+    std::string error;              // its text
+    Call() = default;
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+    Call(Call &&other) noexcept;
+    ~Call();
+};
+
+// Calls mexFunction with nlhs output slots and the given inputs (which stay
+// owned by the caller).
+Call call(int nlhs, const std::vector<const mxArray *> &inputs);
+
+// Inputs for the calls.
+mxArray *matrix(std::size_t m, std::size_t n, const std::vector<double> &column_major);
+void destroy(mxArray *array);
+
+Kind kind(const mxArray *array);
+std::vector<std::string> field_names(const mxArray *array);
+// The value of a field of element index (counted from 0), or null.
+const mxArray *field(const mxArray *array, std::size_t index, const std::string &name);
+std::string text(const mxArray *array);
+std::vector<double> values(const mxArray *array);
+
+} // namespace mexlayer
