@@ -1,0 +1,86 @@
+// The megmeta plug-in: the header of a recording, whatever its format, as a
+// nested MATLAB struct.
+#include "mex.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+#include "entry/entry.h"
+#include "entry/header_struct.h"
+#include "header/sq_lib_header.h"
+
+namespace {
+
+constexpr mwSize name_size = 256;
+
+void print_usage()
+{
+    mexPrintf("\nmegmeta v2.0\n\n");
+    mexPrintf("Reader of biomagnetic data header.\n\n");
+    mexPrintf("Usage:\n\n");
+    mexPrintf("megmeta( [path +]file name  )\n\n\n");
+    mexPrintf("Example:\n\n");
+    mexPrintf("a = megmeta('e:/raw/sbjt01/sbjt0101.raw')\n\n\n");
+    mexPrintf("Result is a struct with header fields.\n\n\n\n");
+}
+
+bool is_directory(FILE *file)
+{
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reads the header into `out`; the error text to raise, or null. Everything
+// it holds is released before it returns.
+const char *read_header_struct(const mxArray *input, mxArray **out)
+{
+    char name[name_size];
+    // A name that does not fit (or is no text) names no file we could open.
+    if (mxGetString(input, name, name_size) != 0)
+        return "File not found.";
+
+    std::unique_ptr<header640> h(new (std::nothrow) header640());
+    if (!h)
+        return "Not enough memory for the header.";
+    if (biomagreader(h.get(), name) != 0)
+        return "File not found.";
+    *out = header_struct(*h);
+    return nullptr;
+}
+
+} // namespace
+
+int biomagreader(header640 *header, char *path)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return -1;
+    if (is_directory(file)) {
+        std::fclose(file);
+        return -1;
+    }
+    // The record is trivially copyable: building the result in place spares
+    // a 300 kB temporary on the caller's stack.
+    new (header) header640(sq_read_header(file, path));
+    std::fclose(file);
+    return 0;
+}
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if (nrhs < 1) {
+        print_usage();
+        mexErrMsgTxt("One input required.");
+    }
+    if (nlhs > 1) {
+        print_usage();
+        mexErrMsgTxt("Too many output arguments");
+    }
+    mxArray *result = nullptr;
+    const char *error = read_header_struct(prhs[0], &result);
+    if (error != nullptr)
+        mexErrMsgTxt(error);
+    plhs[0] = result;
+}

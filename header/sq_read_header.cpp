@@ -1,0 +1,159 @@
+// The format dispatcher: recognises a recording from its first words and
+// reads its header into a header640, preferring an agreeing master header.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "header/sq_lib_conv.h"
+#include "header/sq_lib_header.h"
+#include "support/rk_parse.h"
+
+namespace {
+
+constexpr const char *msg_parse_failed = "Errore nel parsing dell'header...";
+constexpr const char *msg_master_incompatible =
+    "\n ERROR ! Master header is not compatible with raw file. Returning header from raw file.";
+constexpr const char *msg_no_master = "\n WARNING ! No master header found. \n";
+
+constexpr int recognition_bytes = 1536;
+// A channel count above this, read as unsigned, means the other byte order.
+constexpr unsigned foreign_order_nchan = 1024;
+
+enum format_code {
+    format_unknown = 0,
+    format_legacy = 10,
+    format_native = 20,
+};
+
+// The recognition rules in the order they are tried: the first word, and the
+// second word or null for any.
+struct recognition_rule {
+    const char *first;
+    const char *second;
+    format_code code;
+};
+
+constexpr recognition_rule recognition_rules[] = {
+    {"SQ_BIOMAG", "2.0", format_native},
+    {"SQ_BIOMAG", nullptr, format_legacy},
+};
+
+format_code recognise(const char *first, const char *second)
+{
+    for (const recognition_rule &rule : recognition_rules)
+        if (std::strcmp(first, rule.first) == 0 &&
+            (rule.second == nullptr || std::strcmp(second, rule.second) == 0))
+            return rule.code;
+    return format_unknown;
+}
+
+// Reads up to `size` bytes from the start of the file; a shorter file leaves
+// the rest of the record as it was.
+void read_from_start(FILE *file, void *record, std::size_t size)
+{
+    std::rewind(file);
+    std::size_t got = std::fread(record, 1, size, file);
+    (void)got;
+}
+
+unsigned stored_nchan(int nchan)
+{
+    return static_cast<unsigned>(nchan);
+}
+
+void read_native(FILE *file, header640 &h)
+{
+    read_from_start(file, &h, sizeof h);
+    if (stored_nchan(h.nchan) > foreign_order_nchan)
+        sq_swap_header640_in_place(h);
+    if (h.nchan > SQ_MAX_CHANNELS)
+        std::fprintf(stderr, "\n WARNING ! nchan %d exceeds the %d channels a header can hold\n",
+                     h.nchan, SQ_MAX_CHANNELS);
+}
+
+bool read_legacy(FILE *file, header640 &h)
+{
+    std::unique_ptr<header> legacy(new (std::nothrow) header());
+    if (!legacy) {
+        std::fprintf(stderr, "\n ERROR! Not enough memory for the legacy header\n");
+        return false;
+    }
+    read_from_start(file, legacy.get(), sizeof(header));
+    if (stored_nchan(legacy->nchan) > foreign_order_nchan)
+        sq_swap_header256_in_place(*legacy);
+    legacy->start_data = legacy->header_size;
+    sq_header_to_header640_into(*legacy, h);
+    std::memcpy(h.stendian, "LE", 3);
+    return true;
+}
+
+// The five counts a master header must share with the raw file.
+bool master_agrees(const header640 &master, const header640 &raw)
+{
+    return master.nchan == raw.nchan && master.nelech == raw.nelech &&
+           master.nmagch == raw.nmagch && master.nmagrefch == raw.nmagrefch &&
+           master.ntpdata / 4096 == raw.ntpdata / 4096;
+}
+
+// Replaces `h` with the master header of the raw file at `path` when one
+// exists and agrees; returns true when it did.
+bool take_master_header(const char *path, header640 &h)
+{
+    std::unique_ptr<header640> master(new (std::nothrow) header640(sq_read_mhd(path)));
+    if (master && sq_text::equals(master->stname, "SQ_BIOMAG")) {
+        if (master_agrees(*master, h)) {
+            h = *master;
+            return true;
+        }
+        std::fputs(msg_master_incompatible, stderr);
+        return false;
+    }
+    std::fputs(msg_no_master, stderr);
+    return false;
+}
+
+} // namespace
+
+// Every way out returns `result` itself, so that the 300 kB record is built
+// in the caller's storage rather than copied.
+header640 sq_read_header(FILE *file, const char *path)
+{
+    header640 result{};
+    if (file == nullptr)
+        return result;
+
+    char bytes[recognition_bytes] = {};
+    std::rewind(file);
+    std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    (void)got;
+    std::rewind(file);
+
+    char first[RK_PARSE_WORD_MAX + 1] = "";
+    char second[RK_PARSE_WORD_MAX + 1] = "";
+    char third[RK_PARSE_WORD_MAX + 1] = "";
+    if (rk_parse(bytes, recognition_bytes, "sSs", first, second, third) != 0)
+        std::fputs(msg_parse_failed, stdout);
+
+    switch (recognise(first, second)) {
+    case format_native:
+        read_native(file, result);
+        break;
+    case format_legacy:
+        if (!read_legacy(file, result)) {
+            std::memset(&result, 0, sizeof result);
+            return result;
+        }
+        break;
+    case format_unknown:
+        return result;
+    }
+
+    if (result.rawfile == 1 && result.data_type != 6 && path != nullptr &&
+        take_master_header(path, result))
+        return result;
+
+    std::memcpy(result.stver, "2.0", 4);
+    std::memcpy(result.stname, "SQ_BIOMAG", 10);
+    return result;
+}
