@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs, as root with apt-get, the Debian packages the build and the tests
+# need, and only those that are not there yet.
+set -eu
+packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev octave octave-dev"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing
+fi

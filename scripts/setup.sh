@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs what is missing, builds, writes a small sample recording and shows
+# megmeta reading it in Octave.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+sample=$root/build/sample
+mkdir -p "$sample/home"
+"$root/build/tests/octave/make_octave_fixtures" "$sample" "$sample/home"
+HOME="$sample/home" octave-cli --norc --no-history --quiet --no-window-system --eval "
+  addpath('$root/build/mex');
+  a = megmeta('$sample/native.raw');
+  printf('%s %s: %d channels at %g Hz, first %s, ch(1).pos(1).r_s.comp = [%s]\n', ...
+         a.stname, a.stver, a.nchan, a.smpfq, a.ch(1).label, num2str(a.ch(1).pos(1).r_s.comp'));
+  a"

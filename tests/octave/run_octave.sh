@@ -1,0 +1,14 @@
+#!/bin/sh
+# run_octave.sh OCTAVE_CLI MEX_DIR FIXTURE_MAKER SCRIPT
+# Writes the fixtures into a fresh temporary folder, makes it HOME, and runs
+# SCRIPT in octave-cli with the plug-ins on the path. Fails when the script
+# raises an error.
+set -eu
+octave=$1 mexdir=$2 maker=$3 script=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/data"
+"$maker" "$work/data" "$work/home"
+HOME="$work/home" MEG_FIXTURES="$work/data" \
+    "$octave" --norc --no-history --quiet --no-window-system \
+    --eval "addpath('$mexdir'); addpath('$(dirname "$script")'); source('$script');"
