@@ -26,6 +26,8 @@ struct Name {
     ~Name() { mexlayer::destroy(array); }
 };
 
+// Follows fields: each step names a field and the element of the current
+// array (counted from 0) to take it from.
 const mxArray *path(const mxArray *s, std::initializer_list<std::pair<const char *, std::size_t>> steps)
 {
     for (const auto &step : steps)
@@ -127,13 +129,13 @@ TEST(Megmeta, StructOfARecording)
     EXPECT_EQ(mxGetM(path(ch, {{"pos", 639}})), 10u);
     EXPECT_EQ(mexlayer::values(path(ch, {{"wgt", 0}}))[9], -1.0);
 
-    EXPECT_EQ(mexlayer::values(path(a, {{"cosdir", 1}, {"comp", 0}})),
+    EXPECT_EQ(mexlayer::values(path(a, {{"cosdir", 0}, {"comp", 1}})),
               (std::vector<double>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(mxGetM(path(a, {{"smpl", 0}})), 4096u);
     EXPECT_EQ(mxGetM(path(a, {{"sgmt", 0}})), 5u);
     EXPECT_EQ(mxGetM(path(a, {{"marker", 0}})), 64u);
-    EXPECT_EQ(mexlayer::values(path(a, {{"marker", 63}, {"u_s", 0}, {"comp", 0}}))[0], 1.0);
-    EXPECT_EQ(mexlayer::values(path(a, {{"ave_filt", 14}, {"param", 0}}))[4], 9.0);
+    EXPECT_EQ(mexlayer::values(path(a, {{"marker", 0}, {"u_s", 63}, {"comp", 0}}))[0], 1.0);
+    EXPECT_EQ(mexlayer::values(path(a, {{"ave_filt", 0}, {"param", 14}}))[4], 9.0);
     EXPECT_EQ(mexlayer::values(path(a, {{"ref_ch", 0}})).size(), 640u);
     EXPECT_EQ(mexlayer::values(path(a, {{"ref_ch", 0}}))[639], 5.0);
     EXPECT_EQ(mexlayer::values(path(a, {{"i_coil", 0}})).size(), 64u);
