@@ -1,0 +1,423 @@
+// Reading and editing INI files, and locating the site configuration.
+#include "support/rk_ini.h"
+
+#include "support/rk_support.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char kConfigFallback[] = "c:/corvina/config/browser.ini";
+constexpr const char kDefaultEditName[] = "/browser.ini";
+// Room for a path built from the home folder and a file name.
+constexpr size_t kPathRoom = 4096;
+
+bool is_blank(char c)
+{
+    return c == ' ' || static_cast<signed char>(c) < 20;
+}
+
+void cut_trailing_blanks(char *text)
+{
+    size_t n = std::strlen(text);
+    while (n > 0 && is_blank(text[n - 1]))
+        text[--n] = '\0';
+}
+
+// Copies at most size - 1 characters and always terminates.
+void copy_bounded(char *dest, const char *src, size_t size)
+{
+    size_t n = std::strlen(src);
+    if (n >= size)
+        n = size - 1;
+    std::memcpy(dest, src, n);
+    dest[n] = '\0';
+}
+
+int32_t read_int(const char *text)
+{
+    long v = std::strtol(text, nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(v)));
+}
+
+void convert(const char *text, void *value, iniTypeKey type)
+{
+    if (value == nullptr)
+        return;
+    switch (type) {
+    case iniInt:
+        *static_cast<int32_t *>(value) = read_int(text);
+        break;
+    case iniDouble:
+        *static_cast<double *>(value) = std::strtod(text, nullptr);
+        break;
+    case iniFloat:
+        *static_cast<float *>(value) = static_cast<float>(std::strtod(text, nullptr));
+        break;
+    case iniBool:
+        *static_cast<unsigned char *>(value) = read_int(text) != 0 ? 1 : 0;
+        break;
+    case iniString:
+        copy_bounded(static_cast<char *>(value), text, RK_INI_LINE_SIZE);
+        break;
+    }
+}
+
+// The value text of a new key line; false when it cannot be formatted into
+// `size` bytes.
+bool format_value(char *dest, size_t size, iniTypeKey type, const void *value)
+{
+    int n = -1;
+    switch (type) {
+    case iniInt:
+        n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value));
+        break;
+    case iniDouble:
+        n = std::snprintf(dest, size, "%.3f", *static_cast<const double *>(value));
+        break;
+    case iniFloat:
+        n = std::snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
+        break;
+    case iniBool:
+        n = std::snprintf(dest, size, "%i", static_cast<int>(*static_cast<const unsigned char *>(value)));
+        break;
+    case iniString: {
+        const char *text = static_cast<const char *>(value);
+        if (std::strchr(text, '\n') != nullptr)
+            return false;
+        n = std::snprintf(dest, size, "%s", text);
+        break;
+    }
+    }
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+// Scratch storage for conversions of keys the caller did not ask for.
+union Scratch {
+    int32_t i;
+    double d;
+    float f;
+    unsigned char b;
+    char s[RK_INI_LINE_SIZE];
+};
+
+bool slot_is_section(const char *slot, const char *section)
+{
+    char copy[RK_INI_LINE_SIZE];
+    copy_bounded(copy, slot, sizeof copy);
+    const char *name = rk_iniGetSection(copy);
+    return name != nullptr && std::strcmp(name, section) == 0;
+}
+
+bool slot_is_any_section(const char *slot)
+{
+    char copy[RK_INI_LINE_SIZE];
+    copy_bounded(copy, slot, sizeof copy);
+    return rk_iniGetSection(copy) != nullptr;
+}
+
+bool slot_has_key(const char *slot, const char *key, iniTypeKey type)
+{
+    char copy[RK_INI_LINE_SIZE];
+    copy_bounded(copy, slot, sizeof copy);
+    Scratch scratch;
+    const char *found = rk_iniGetKey(copy, &scratch, type);
+    return found != nullptr && std::strcmp(found, key) == 0;
+}
+
+int find_section(const iniFileStruct *ini, const char *section)
+{
+    for (int i = 0; i < ini->nLines; ++i)
+        if (slot_is_section(ini->lines[i], section))
+            return i;
+    return -1;
+}
+
+// A section and key that, once written, are read back as themselves.
+bool can_be_written(const char *section, const char *key)
+{
+    if (std::strchr(section, '\n') != nullptr || std::strchr(key, '\n') != nullptr)
+        return false;
+    char line[RK_INI_LINE_SIZE];
+    int n = std::snprintf(line, sizeof line, "[%s]", section);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof line - 1 || !slot_is_section(line, section))
+        return false;
+    n = std::snprintf(line, sizeof line, "%s=0", key);
+    return n >= 0 && static_cast<size_t>(n) < sizeof line - 1 && slot_has_key(line, key, iniInt);
+}
+
+// Gives the slot a line feed at its end when it has none, so that a line
+// put after it starts a line of its own in the saved file.
+bool end_slot_line(char *slot)
+{
+    size_t n = std::strlen(slot);
+    if (n > 0 && slot[n - 1] == '\n')
+        return true;
+    if (n + 1 >= RK_INI_LINE_SIZE)
+        return false;
+    slot[n] = '\n';
+    slot[n + 1] = '\0';
+    return true;
+}
+
+// The home folder as the saving rule sees it: "HOME", or "/" when unset,
+// without one trailing separator.
+bool home_folder(char *dest, size_t size)
+{
+    const char *home = std::getenv("HOME");
+    if (home == nullptr)
+        home = "/";
+    if (std::strlen(home) >= size)
+        return false;
+    copy_bounded(dest, home, size);
+    rk_dropTrailingSeparator(dest);
+    return true;
+}
+
+// Where an edit-mode record is saved first; false when the target does not
+// fit `size` bytes.
+bool save_target(const iniFileStruct *ini, char *dest, size_t size)
+{
+    if (ini->saveAsNamed != 0 || (ini->saveDir[0] == '\0' && ini->openType == iniEditInPlace)) {
+        copy_bounded(dest, ini->fileName, size);
+        return true;
+    }
+    int n;
+    if (ini->saveDir[0] != '\0') {
+        char dir[RK_INI_LINE_SIZE];
+        copy_bounded(dir, ini->saveDir, sizeof dir);
+        rk_dropTrailingSeparator(dir);
+        n = std::snprintf(dest, size, "%s/%s", dir, ini->fileName);
+    } else {
+        char home[kPathRoom];
+        if (!home_folder(home, sizeof home))
+            return false;
+        const char *last = std::strrchr(ini->fileName, '/');
+        if (last == nullptr)
+            last = std::strrchr(ini->fileName, '\\');
+        if (last != nullptr)
+            n = std::snprintf(dest, size, "%s%s", home, last);
+        else
+            n = std::snprintf(dest, size, "%s/%s", home, ini->fileName);
+    }
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+void save_lines(const iniFileStruct *ini)
+{
+    char target[kPathRoom];
+    FILE *out = nullptr;
+    if (save_target(ini, target, sizeof target))
+        out = std::fopen(target, "w");
+    if (out == nullptr)
+        out = std::fopen(ini->fileName, "w");
+    if (out == nullptr)
+        return;
+    for (int i = 0; i < ini->nLines; ++i)
+        std::fputs(ini->lines[i], out);
+    std::fclose(out);
+}
+
+} // namespace
+
+char *rk_strTrim(char *text)
+{
+    if (text == nullptr)
+        return nullptr;
+    cut_trailing_blanks(text);
+    while (*text != '\0' && is_blank(*text))
+        ++text;
+    return text;
+}
+
+void rk_dropTrailingSeparator(char *folder)
+{
+    if (folder == nullptr)
+        return;
+    size_t n = std::strlen(folder);
+    if (n > 0 && checkDir(folder[n - 1]))
+        folder[n - 1] = '\0';
+}
+
+char *rk_iniGetSection(char *line)
+{
+    if (line == nullptr)
+        return nullptr;
+    cut_trailing_blanks(line);
+    size_t n = std::strlen(line);
+    if (n < 3 || line[0] != '[' || line[n - 1] != ']')
+        return nullptr;
+    line[n - 1] = '\0';
+    return line + 1;
+}
+
+char *rk_iniGetKey(char *line, void *value, iniTypeKey type)
+{
+    if (line == nullptr)
+        return nullptr;
+    cut_trailing_blanks(line);
+    if (std::strlen(line) < 3)
+        return nullptr;
+    if (char *comment = std::strchr(line, '#'))
+        *comment = '\0';
+    char *equals = std::strchr(line, '=');
+    if (equals == nullptr)
+        return nullptr;
+    *equals = '\0';
+    cut_trailing_blanks(line);
+    convert(rk_strTrim(equals + 1), value, type);
+    return line;
+}
+
+iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
+{
+    const bool has_path = path != nullptr && path[0] != '\0';
+    if (type == iniRead && !has_path)
+        return nullptr;
+    if (type != iniRead && has_path && std::strlen(path) > static_cast<size_t>(RK_INI_TEXT_MAX))
+        return nullptr;
+
+    auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
+    if (ini == nullptr)
+        return nullptr;
+    ini->openType = type;
+
+    if (type == iniRead) {
+        ini->file = std::fopen(path, "r");
+        if (ini->file == nullptr) {
+            std::free(ini);
+            return nullptr;
+        }
+        return ini;
+    }
+
+    if (!has_path) {
+        copy_bounded(ini->fileName, kDefaultEditName, sizeof ini->fileName);
+        return ini;
+    }
+    copy_bounded(ini->fileName, path, sizeof ini->fileName);
+    FILE *in = std::fopen(path, "r");
+    if (in == nullptr)
+        return ini;
+    while (ini->nLines < RK_INI_MAX_LINES &&
+           std::fgets(ini->lines[ini->nLines], RK_INI_LINE_SIZE, in) != nullptr)
+        ++ini->nLines;
+    const bool cut = ini->nLines == RK_INI_MAX_LINES && std::fgetc(in) != EOF;
+    std::fclose(in);
+    if (cut) {
+        std::free(ini);
+        return nullptr;
+    }
+    return ini;
+}
+
+void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
+                      void *value)
+{
+    if (ini == nullptr || ini->openType != iniRead || ini->file == nullptr || section == nullptr ||
+        key == nullptr)
+        return nullptr;
+    std::rewind(ini->file);
+    char line[RK_INI_LINE_SIZE];
+    bool in_section = false;
+    while (std::fgets(line, sizeof line, ini->file) != nullptr) {
+        if (const char *name = rk_iniGetSection(line)) {
+            in_section = std::strcmp(name, section) == 0;
+            continue;
+        }
+        if (!in_section)
+            continue;
+        const char *found = rk_iniGetKey(line, value, type);
+        if (found != nullptr && std::strcmp(found, key) == 0)
+            return value;
+    }
+    return nullptr;
+}
+
+int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
+                         const void *value)
+{
+    if (ini == nullptr || ini->openType == iniRead || section == nullptr || key == nullptr ||
+        value == nullptr || type < iniInt || type > iniString)
+        return 0;
+    if (!can_be_written(section, key))
+        return 0;
+
+    char text[RK_INI_LINE_SIZE];
+    char composed[RK_INI_LINE_SIZE];
+    if (!format_value(text, sizeof text, type, value))
+        return 0;
+    int n = std::snprintf(composed, sizeof composed, "%s=%s\n", key, text);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof composed || slot_is_any_section(composed))
+        return 0;
+
+    int header = find_section(ini, section);
+    if (header < 0) {
+        if (ini->nLines >= RK_INI_MAX_LINES)
+            return 0;
+        if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1]))
+            return 0;
+        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]\n", section);
+        header = ini->nLines++;
+    }
+    if (header == RK_INI_MAX_LINES - 1)
+        return 0;
+
+    for (int slot = header + 1; slot < ini->nLines; ++slot) {
+        if (slot_is_any_section(ini->lines[slot]))
+            break;
+        if (slot_has_key(ini->lines[slot], key, type)) {
+            copy_bounded(ini->lines[slot], composed, RK_INI_LINE_SIZE);
+            return 1;
+        }
+    }
+
+    // The section has no such key: it becomes the section's first line.
+    if (ini->nLines >= RK_INI_MAX_LINES || !end_slot_line(ini->lines[header]))
+        return 0;
+    const int slot = header + 1;
+    std::memmove(ini->lines[slot + 1], ini->lines[slot],
+                 static_cast<size_t>(ini->nLines - slot) * RK_INI_LINE_SIZE);
+    ++ini->nLines;
+    copy_bounded(ini->lines[slot], composed, RK_INI_LINE_SIZE);
+    return 1;
+}
+
+void rk_iniClose(iniFileStruct *ini)
+{
+    if (ini == nullptr)
+        return;
+    if (ini->openType == iniRead) {
+        if (ini->file != nullptr)
+            std::fclose(ini->file);
+    } else {
+        save_lines(ini);
+    }
+    std::free(ini);
+}
+
+int rk_browserIniHomePath(char *dest, size_t size)
+{
+    if (dest == nullptr || size == 0)
+        return -1;
+    const char *home = std::getenv("HOME");
+    if (home == nullptr)
+        home = "";
+    char folder[kPathRoom];
+    if (std::strlen(home) >= sizeof folder)
+        return -1;
+    copy_bounded(folder, home, sizeof folder);
+    rk_dropTrailingSeparator(folder);
+    int n = std::snprintf(dest, size, "%s/browser.ini", folder);
+    return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;
+}
+
+iniFileStruct *rk_openBrowserIni()
+{
+    char path[kPathRoom];
+    if (rk_browserIniHomePath(path, sizeof path) == 0)
+        if (iniFileStruct *ini = rk_iniOpen(path, iniRead))
+            return ini;
+    return rk_iniOpen(kConfigFallback, iniRead);
+}
