@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 #include "entry/entry.h"
 #include "entry/header_struct.h"
@@ -24,12 +23,6 @@ void print_usage()
     mexPrintf("Example:\n\n");
     mexPrintf("a = megmeta('e:/raw/sbjt01/sbjt0101.raw')\n\n\n");
     mexPrintf("Result is a struct with header fields.\n\n\n\n");
-}
-
-bool is_directory(FILE *file)
-{
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Reads the header into `out`; the error text to raise, or null. Everything
@@ -57,7 +50,7 @@ int biomagreader(header640 *header, char *path)
     FILE *file = std::fopen(path, "rb");
     if (file == nullptr)
         return -1;
-    if (is_directory(file)) {
+    if (sq_is_directory(file)) {
         std::fclose(file);
         return -1;
     }

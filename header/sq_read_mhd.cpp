@@ -1,8 +1,128 @@
 // The master header of a raw file, looked for in the data tree and beside it.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/sq_lib_file.h"
+#include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
+#include "support/rk_ini.h"
+
+namespace {
+
+constexpr unsigned foreign_order_nchan = 1024;
+
+// The folder of `key` in section "paths", or its default, without one
+// trailing separator.
+void read_folder(iniFileStruct *ini, const char *key, const char *fallback, char (&folder)[SQ_NAME_SIZE])
+{
+    char value[RK_INI_LINE_SIZE];
+    if (rk_iniReadValue(ini, RK_INI_PATHS, key, iniString, value) != nullptr)
+        sq_text::copy(folder, value);
+    else
+        sq_text::copy(folder, fallback);
+}
+
+// Appends `tail` to the name in `name`; false (name unchanged) when the
+// result would not fit.
+bool append(char (&name)[SQ_NAME_SIZE], const char *tail)
+{
+    std::size_t n = std::strlen(name), t = std::strlen(tail);
+    if (n + t >= SQ_NAME_SIZE)
+        return false;
+    std::memcpy(name + n, tail, t + 1);
+    return true;
+}
+
+// data root / subject folder / base.raw.mhd
+void first_candidate(char (&name)[SQ_NAME_SIZE], const char *root, const char *base)
+{
+    sq_find_filename(name, root, "", base, -1, "ave", -1);
+    std::size_t n = std::strlen(name);
+    if (n < 4) {
+        name[0] = '\0';
+        return;
+    }
+    name[n - 4] = '\0';
+    if (!append(name, ".raw.mhd"))
+        name[0] = '\0';
+}
+
+// The raw file's own name with ".mhd"; a name without folder is taken in the
+// raw-data folder.
+void second_candidate(char (&name)[SQ_NAME_SIZE], const char *raw, const char *path)
+{
+    char folder[SQ_NAME_SIZE];
+    sq_get_filepath(folder, path);
+    name[0] = '\0';
+    bool fits = folder[0] != '\0' ? append(name, path)
+                                  : append(name, raw) && append(name, "/") && append(name, path);
+    if (!fits || !append(name, ".mhd"))
+        name[0] = '\0';
+}
+
+void read_master(FILE *file, header640 &result)
+{
+    std::size_t got = std::fread(&result, 1, sizeof result, file);
+    if (got == sizeof result && sq_text::equals(result.stver, "2.0")) {
+        if (static_cast<unsigned>(result.nchan) > foreign_order_nchan)
+            sq_swap_header640_in_place(result);
+        return;
+    }
+    std::memset(&result, 0, sizeof result);
+    std::unique_ptr<header> legacy(new (std::nothrow) header());
+    if (!legacy) {
+        std::fputs("\n ERROR! Not enough memory for the legacy master header\n", stderr);
+        return;
+    }
+    std::rewind(file);
+    got = std::fread(legacy.get(), 1, sizeof(header), file);
+    (void)got;
+    if (static_cast<unsigned>(legacy->nchan) > foreign_order_nchan)
+        sq_swap_header256_in_place(*legacy);
+    sq_header_to_header640_into(*legacy, result);
+    std::memcpy(result.stendian, "LE", 3);
+}
+
+} // namespace
 
 header640 sq_read_mhd(const char *path)
 {
-    (void)path;
-    return header640{};
+    header640 result{};
+    if (path == nullptr)
+        return result;
+
+    iniFileStruct *ini = rk_openBrowserIni();
+    if (ini == nullptr) {
+        std::fputs(RK_MSG_CONFIG_NOT_FOUND, stderr);
+        return result;
+    }
+    char root[SQ_NAME_SIZE], raw[SQ_NAME_SIZE];
+    read_folder(ini, RK_INI_DATA_ROOT, RK_INI_DATA_ROOT_DEFAULT, root);
+    read_folder(ini, RK_INI_RAW_DATA, RK_INI_RAW_DATA_DEFAULT, raw);
+    std::fprintf(stderr, "\n env_path_root: %s\n", root);
+    std::fprintf(stderr, "\n env_path_raw: %s\n", raw);
+    rk_iniClose(ini);
+    rk_dropTrailingSeparator(root);
+    rk_dropTrailingSeparator(raw);
+
+    char base[SQ_NAME_SIZE];
+    sq_get_filename_noext(base, path);
+
+    char candidate[SQ_NAME_SIZE];
+    first_candidate(candidate, root, base);
+    if (!sq_file_exist(candidate)) {
+        second_candidate(candidate, raw, path);
+        if (!sq_file_exist(candidate))
+            sq_find_filename(candidate, root, "", base, -1, "mhd", -1);
+    }
+    if (candidate[0] == '\0')
+        return result;
+    FILE *file = std::fopen(candidate, "rb");
+    if (file == nullptr)
+        return result;
+    read_master(file, result);
+    std::fclose(file);
+    return result;
 }
