@@ -1,0 +1,141 @@
+// Numeric matrices and vectors saved to and loaded from a pair of plain
+// binary files: B.bin with the values, column by column, and B_dim.bin with
+// the dimensions as 32-bit integers, both in the machine's byte order.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// A matrix of nrows() x ncols() values, element (i, j) at row i, column j,
+// every row a separate pointer into one block. Movable, not copyable (the row
+// pointers point into the block it owns).
+template <class T>
+class NRMat {
+public:
+    NRMat() = default;
+    // Throws std::bad_alloc when the block cannot be obtained.
+    NRMat(int rows, int cols)
+        : nn(rows > 0 ? rows : 0), mm(cols > 0 ? cols : 0),
+          store(static_cast<std::size_t>(nn) * static_cast<std::size_t>(mm)),
+          v(static_cast<std::size_t>(nn))
+    {
+        for (int i = 0; i < nn; ++i)
+            v[static_cast<std::size_t>(i)] = store.data() + static_cast<std::size_t>(i) * mm;
+    }
+    NRMat(const NRMat &) = delete;
+    NRMat &operator=(const NRMat &) = delete;
+    NRMat(NRMat &&) = default;
+    NRMat &operator=(NRMat &&) = default;
+
+    int nrows() const { return nn; }
+    int ncols() const { return mm; }
+    T *operator[](int i) { return v[static_cast<std::size_t>(i)]; }
+    const T *operator[](int i) const { return v[static_cast<std::size_t>(i)]; }
+    // The row pointers, null for a matrix without rows.
+    T *const *rows() const { return nn > 0 ? v.data() : nullptr; }
+
+private:
+    int nn = 0;
+    int mm = 0;
+    std::vector<T> store;
+    std::vector<T *> v;
+};
+
+// A vector of size() values.
+template <class T>
+class NRVec {
+public:
+    NRVec() = default;
+    // Throws std::bad_alloc when the values cannot be obtained.
+    explicit NRVec(int n) : store(static_cast<std::size_t>(n > 0 ? n : 0)) {}
+
+    int size() const { return static_cast<int>(store.size()); }
+    T &operator[](int i) { return store[static_cast<std::size_t>(i)]; }
+    const T &operator[](int i) const { return store[static_cast<std::size_t>(i)]; }
+    const T *data() const { return store.data(); }
+
+private:
+    std::vector<T> store;
+};
+
+// Save and load operations on matrix file pairs. All are static; the class
+// holds nothing.
+//
+// Names: the text from the last "." of the file-name part of `name` is
+// upper-cased in the caller's text, and cut there when it reads ".BIN"; what
+// remains is the base name B, which with "_dim.bin" appended must be shorter
+// than 255 characters. "run.bin", "run.BIN" and "run" all give run.bin and
+// run_dim.bin; "run.txt" becomes "run.TXT" and gives run.TXT.bin. A dot in a
+// folder name is not an extension and is never touched.
+//
+// Order: with rawOrder 0 the value file holds the matrix column by column
+// (element (i, j) of an nr x nc matrix is value i + j * nr); with rawOrder
+// non-zero the caller's memory is written unchanged (row order for the
+// contiguous overloads, row after row for the row-pointer overloads). A
+// three-dimensional array n1 x n2 x n3 held at a * n2 * n3 + i * n3 + j is
+// written slab a after slab a, each slab in column order.
+//
+// Saving never reports: a name that is too long, a negative count or a file
+// that cannot be created writes nothing (a values file that cannot be
+// created leaves the dimensions file unwritten).
+class rk_IO {
+public:
+    virtual ~rk_IO();
+
+    // Three-dimensional array; dimensions n1, n2, n3.
+    static void saveBinary(const double *a, int n1, int n2, int n3, char *name, int rawOrder);
+    // Matrix held in row order; dimensions nr, nc.
+    static void saveBinary(const double *a, int nr, int nc, char *name, int rawOrder);
+    static void saveBinary(const int *a, int nr, int nc, char *name, int rawOrder);
+    // 4-byte values.
+    static void saveBinary(const float *a, int nr, int nc, char *name, int rawOrder);
+
+    // Row pointers. Column order writes element (j, i) from row rowOffset + j,
+    // column colOffset + i; raw order writes rows 0 to nr - 1, columns 0 to
+    // nc - 1 with the offsets not applied. The name's base is taken twice, so
+    // "m.bin.bin" saves m.bin.
+    static void saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
+                           int colOffset, int rawOrder);
+    // 4-byte values, otherwise as the double form.
+    static void saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
+                           int colOffset, int rawOrder);
+    // Copies rows rowOffset + i, columns colOffset + j into doubles and saves
+    // the copy with the double form, offsets 0: here raw order applies the
+    // offsets too.
+    static void saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
+                           int colOffset, int rawOrder);
+
+    // Column order; dimensions rows, columns.
+    static void saveBinary(const NRMat<double> &m, char *name);
+    // The values in order; dimensions length, 1.
+    static void saveBinary(const NRVec<double> &v, char *name);
+
+    // Three levels of pointers: element (o1 + a, o2 + i, o3 + j) for a < n1,
+    // i < n2, j < n3 is copied into a contiguous array and saved as a
+    // three-dimensional array. The name's base is taken twice.
+    static void saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name,
+                           int o1, int o2, int o3, int rawOrder);
+
+    // Loading. The dimensions come from B_dim.bin or, for the double loaders,
+    // from B.dim. When a destination is passed, its room is passed with it
+    // and the pair must fit both the room and the values file; otherwise
+    // nothing is written anywhere. dims (two ints, may be null) receives nr
+    // and nc. Returns 0, or -1 when no dimensions file can be opened or read,
+    // the dimensions are negative, do not fit the room, or need more values
+    // than the values file holds, or the values cannot be read.
+    //
+    // Row pointers (null to read the dimensions only): rowsRoom rows of
+    // colsRoom values each. Column order reads column i into rows 0 to nr - 1
+    // at position i; raw order fills row i with nc consecutive values.
+    static int loadBinary(double *const *a, char *name, int rawOrder, int *dims, int rowsRoom,
+                          int colsRoom);
+    // Contiguous (null to read the dimensions only), room values: column
+    // order stores value i + j * nr at i * nc + j; raw order copies nr * nc
+    // values unchanged.
+    static int loadBinary(double *a, char *name, int rawOrder, int *dims, std::size_t room);
+    // 4-byte values; a destination is required and there is no ".dim" name.
+    static int loadBinary(float *a, char *name, int rawOrder, int *dims, std::size_t room);
+    // Into a matrix sized from the dimensions (checked against the values
+    // file before anything is allocated); m is left empty on -1.
+    static int loadBinary(NRMat<double> &m, char *name, int rawOrder);
+};
