@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/fixtures/native_writer.h"
+#include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -42,6 +43,18 @@ void write_legacy(const std::string &data)
     fixtures::write_file(data + "/legacy.raw", fixtures::legacy_header_bytes(*l));
 }
 
+// 4 channels of 1200 points of 16-bit values, and the site configuration.
+void write_samples(const std::string &data, const std::string &home)
+{
+    fixtures::SampleLayout layout;
+    layout.nchan = 4;
+    layout.ntp = 1200;
+    layout.data_type = 3;
+    auto h = fixtures::make_sample_header(layout);
+    fixtures::write_recording(data + "/samples.raw", *h);
+    fixtures::write_file(home + "/browser.ini", "[paths]\ndata_root = " + data + "/\nraw_data = " + data + "\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,6 +67,7 @@ int main(int argc, char **argv)
         std::string data = argv[1];
         write_native(data);
         write_legacy(data);
+        write_samples(data, argv[2]);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_octave_fixtures: %s\n", e.what());

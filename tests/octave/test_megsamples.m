@@ -1,0 +1,59 @@
+% megsamples in octave-cli on the recordings of make_octave_fixtures.
+1;
+
+function expect_error(call, expected)
+  % Octave puts the function's name before the text of mexErrMsgTxt.
+  try
+    evalc(call);
+  catch
+  end
+  actual = lasterr();
+  want = ['megsamples: ' expected];
+  if ~strcmp(actual, want)
+    error('%s raised "%s", expected "%s"', call, actual, want);
+  end
+end
+
+function expect(cond, what)
+  if ~cond
+    error('failed: %s', what);
+  end
+end
+
+% The value the fixture writer stores for channel c at time point t.
+function v = pattern(c, t)
+  v = mod(c * 1009 + t * 7919, 65536) - 32768;
+end
+
+fx = getenv('MEG_FIXTURES');
+home = getenv('HOME');
+rec = [fx '/samples.raw'];
+
+usage = sprintf(['\nmegsamples v2.1.W64RN\nReader of biomagnetic data.\nUsage: ' ...
+                 'megsamples( channel list , offset , number of points , [path +]file name  )\n' ...
+                 'Example:\na = megsamples([1 2 3],0,1000,''e:/raw/sbjt01/sbjt0101.raw'')\n' ...
+                 'Result is a matrix with dimension of (number of channel)x(number of points).\n\n']);
+printed = evalc('try, megsamples(1, 0, 10), catch, end');
+expect(strcmp(printed, usage), 'usage text');
+expect_error('megsamples(1, 0, 10)', 'ERROR: Four input required.');
+expect_error(['[a, b] = megsamples(1, 0, 10, ''' rec ''')'], 'ERROR: Too many output arguments');
+expect_error(['megsamples(1, 0, 10, ''' fx '/missing.raw'')'], 'Error in reading data.');
+
+[printed, a] = evalc(['megsamples([1 2 3], 0, 1000, ''' rec ''')']);
+expect(isequal(size(a), [3 1000]) && strcmp(class(a), 'double'), 'shape of 3 x 1000');
+[c, t] = ndgrid(1:3, 0:999);
+expect(isequal(a, pattern(c, t)), 'values of 3 x 1000');
+expect(strcmp(printed, sprintf('INIDIR-INIT\n\n%s\nINIDIR-END\n', home)), 'home folder lines');
+
+b = megsamples([2.9; 4], 10.7, 5, rec);
+expect(isequal(b, megsamples([2 4], 10, 5, rec)), 'row and column lists, cut arguments');
+expect(isequal(b(2, :), pattern(4, 10:14)), 'values at an offset');
+
+w = megsamples(1, 0, 1500, rec);
+expect(isequal(w(1:1200), pattern(1, 0:1199)) && all(w(1201:end) == 0), 'zeros beyond the end');
+
+setenv('HOME', [home '/nowhere']);
+printed = evalc(['r = megsamples(1, 0, 10, ''' rec ''');'], 'caught = true;');
+expect(~isempty(strfind(printed, 'ERROR: configuration file not found.')), 'no configuration message');
+setenv('HOME', home);
+disp('megsamples in Octave: all checks passed');
