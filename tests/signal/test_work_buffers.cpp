@@ -1,0 +1,112 @@
+// Filters whose work buffer is refused report it and leave their channels.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "signal/sq_lib_filter.h"
+#include "signal/sq_lib_vector.h"
+
+namespace {
+
+// Allocations of at least this many bytes are refused.
+std::atomic<std::size_t> refuse_from{SIZE_MAX};
+
+class RefuseLargeAllocations {
+public:
+    explicit RefuseLargeAllocations(std::size_t bytes) { refuse_from = bytes; }
+    ~RefuseLargeAllocations() { refuse_from = SIZE_MAX; }
+};
+
+} // namespace
+
+// Every form of the global allocation functions is replaced, so that the
+// refusal reaches the filters whichever form they use.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    if (size >= refuse_from)
+        return nullptr;
+    return std::malloc(size ? size : 1);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
+
+void *operator new(std::size_t size)
+{
+    if (void *p = operator new(size, std::nothrow))
+        return p;
+    throw std::bad_alloc();
+}
+
+void *operator new[](std::size_t size) { return operator new(size); }
+
+// The replacements pair malloc with free; the compiler cannot see that the
+// allocation functions above are the ones these answer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int n = 1 << 20; // 4 MiB of floats
+constexpr std::size_t limit = 1 << 20;
+
+std::vector<float> channel()
+{
+    std::vector<float> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = static_cast<float>(i % 13) - 6.0f;
+    return x;
+}
+
+TEST(WorkBuffers, RefusedBufferLeavesTheChannelWithItsMessage)
+{
+    const std::vector<float> reference = channel();
+    struct Case {
+        const char *name;
+        void (*filter)(float *x, const float *r);
+        const char *message;
+    } cases[] = {
+        {"sq_rectifier_flt", [](float *x, const float *) { sq_rectifier_flt(x, n, 3); },
+         "\n ERROR!  can't allocate buffer memory\n"},
+        {"sq_correlation_flt", [](float *x, const float *r) { sq_correlation_flt(x, r, n, 3); },
+         "\n ERROR!  can't allocate buffer memory"},
+        {"sq_bandpass_filter", [](float *x, const float *) { sq_bandpass_filter(x, n, 1000.0f, 40.0f, 2.0f); },
+         "\n ERROR!  Can't allocate filter buffer memory. Skipping bandpass filter."},
+    };
+    for (const Case &c : cases) {
+        std::vector<float> x = channel();
+        testing::internal::CaptureStderr();
+        {
+            RefuseLargeAllocations refuse(limit);
+            c.filter(x.data(), reference.data());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.name;
+        EXPECT_EQ(x, reference) << c.name;
+    }
+}
+
+TEST(WorkBuffers, NthmaxWithoutBufferGivesZero)
+{
+    const std::vector<float> v = {1, 2, 3};
+    testing::internal::CaptureStderr();
+    float result;
+    {
+        RefuseLargeAllocations refuse(limit);
+        result = sq_nthmax(v.data(), 3, n);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR!  sq_nthmax can't allocate memory");
+    EXPECT_EQ(result, 0.0f);
+}
+
+} // namespace
