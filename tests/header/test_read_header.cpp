@@ -11,6 +11,7 @@
 #include "header/sq_lib_header.h"
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/home_guard.h"
 
 namespace {
 
@@ -115,12 +116,18 @@ TEST(ReadHeader, MasterHeaderIsLookedForOnlyForRawAcquisitionData)
         int rawfile, isns;
         bool warned;
     } cases[] = {{1, 39, false}, {1, 40, true}, {0, 40, false}};
+    fixtures::TempDir home_dir; // no configuration there
+    support_tests::HomeGuard home;
+    home.set(home_dir.path());
+    const std::string warning = "\n WARNING ! No master header found. \n";
     for (const Case &c : cases) {
         auto l = fixtures::make_legacy_header(2);
         l->rawfile = c.rawfile;
         l->isns = c.isns;
         Read r = read_bytes(fixtures::legacy_header_bytes(*l));
-        EXPECT_EQ(r.err == "\n WARNING ! No master header found. \n", c.warned) << r.err;
+        bool warned = r.err.size() >= warning.size() &&
+                      r.err.compare(r.err.size() - warning.size(), warning.size(), warning) == 0;
+        EXPECT_EQ(warned, c.warned) << r.err;
         EXPECT_STREQ(r.h->stname, "SQ_BIOMAG");
     }
 }
