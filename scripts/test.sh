@@ -5,4 +5,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+# The tests set HOME to folders of their own; a test that forgets must not
+# see or change the real home folder.
+scratch_home=$(mktemp -d)
+trap 'rm -rf "$scratch_home"' EXIT
+HOME=$scratch_home ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
