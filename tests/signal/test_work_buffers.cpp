@@ -10,6 +10,8 @@
 
 #include "signal/sq_lib_filter.h"
 #include "signal/sq_lib_vector.h"
+#include "tests/fixtures/sample_writer.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
@@ -107,6 +109,39 @@ TEST(WorkBuffers, NthmaxWithoutBufferGivesZero)
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR!  sq_nthmax can't allocate memory");
     EXPECT_EQ(result, 0.0f);
+}
+
+TEST(WorkBuffers, HeartFilterWithoutBuffersLeavesTheChannels)
+{
+    // A template recording whose second channel matches, with beats all
+    // over the window.
+    fixtures::TempDir dir;
+    const std::string path = dir.file("template.raw");
+    fixtures::SampleLayout layout;
+    layout.nchan = 2;
+    layout.ntp = 100;
+    layout.data_type = 5;
+    layout.multiplexed = false;
+    auto h = fixtures::make_sample_header(layout);
+    h->smpfq = 1000.0f;
+    h->nsmpl = 100;
+    for (int k = 0; k < h->nsmpl; ++k)
+        h->smpl[k].start = 5000 * k;
+    fixtures::write_recording(path, *h);
+
+    const std::vector<float> reference = channel();
+    std::vector<float> x = reference;
+    float *data[] = {x.data()};
+    ch_info info{};
+    info.type = h->ch[1].type;
+    info.number = h->ch[1].number;
+    testing::internal::CaptureStderr();
+    {
+        RefuseLargeAllocations refuse(limit);
+        heart_filter(data, path.c_str(), n, 0, &info, 1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR!  can't allocate buffer memory");
+    EXPECT_EQ(x, reference);
 }
 
 } // namespace
