@@ -7,6 +7,7 @@
 
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
+#include "header/sq_text_readers.h"
 #include "support/rk_parse.h"
 
 namespace {
@@ -22,6 +23,9 @@ constexpr unsigned foreign_order_nchan = 1024;
 
 enum format_code {
     format_unknown = 0,
+    format_runfile = 3,
+    format_atb = 31,
+    format_bmdsys = 51,
     format_legacy = 10,
     format_native = 20,
 };
@@ -35,6 +39,9 @@ struct recognition_rule {
 };
 
 constexpr recognition_rule recognition_rules[] = {
+    {"BIOMAG_RUNFILE", nullptr, format_runfile},
+    {"FORMAT:", "ATB-BIOMAGDATA", format_atb},
+    {"FORMAT:", "BMDSYS-Apollo55", format_bmdsys},
     {"SQ_BIOMAG", "2.0", format_native},
     {"SQ_BIOMAG", nullptr, format_legacy},
 };
@@ -136,6 +143,15 @@ header640 sq_read_header(FILE *file, const char *path)
         std::fputs(msg_parse_failed, stdout);
 
     switch (recognise(first, second)) {
+    case format_runfile:
+        result = sq_read_ge_header640(file);
+        break;
+    case format_atb:
+        result = sq_read_atb_header640(file);
+        break;
+    case format_bmdsys:
+        result = sq_read_bmdsys_header640(file);
+        break;
     case format_native:
         read_native(file, result);
         break;
