@@ -260,7 +260,11 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
     if (reference > 0)
         h.ntpref = sq_runfile::find_total(file, "TOTAL_REFERENCE_PACKETS:");
     std::unique_ptr<char[]> owned = sq_runfile::load_text(file, length);
-    if (!owned) {
+    std::unique_ptr<sq_runfile::slot_map> slots(new (std::nothrow) sq_runfile::slot_map());
+    std::unique_ptr<char[]> description(new (std::nothrow) char[description_room]);
+    if (!owned || !slots || !description) {
+        if (owned)
+            std::fputs(sq_runfile::msg_no_memory, stderr);
         std::memset(&h, 0, sizeof h);
         return;
     }
@@ -318,16 +322,10 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
     h.header_type = format.header_code;
     h.isns = format.fixed_isns != 0 ? format.fixed_isns : h.nmagch > 100 ? 154 : 55;
 
-    auto slots = std::make_unique<sq_runfile::slot_map>();
     slots->read(text);
     if (slots->count() != h.nchan)
         std::fputs(sq_runfile::msg_slot_mismatch, stderr);
 
-    std::unique_ptr<char[]> description(new (std::nothrow) char[description_room]);
-    if (!description) {
-        std::fputs(sq_runfile::msg_no_memory, stderr);
-        return;
-    }
     section_state state = {nullptr, "", 1.0f};
     for (const section_rule &rule : sections) {
         state.rule = &rule;

@@ -122,13 +122,8 @@ void fill_channel(const char *block, const char *name, int k, ch_info &ch, heade
 
 // One channel block per data slot, in the order of the text; k counts the
 // blocks.
-void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, header640 &h)
+void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, char *block, header640 &h)
 {
-    std::unique_ptr<char[]> block(new (std::nothrow) char[block_room]);
-    if (!block) {
-        std::fputs(sq_runfile::msg_no_memory, stderr);
-        return;
-    }
     const char *search = text;
     for (int k = 0; k < h.nchan; ++k) {
         const char *start = sq_setpos_runfile(search, "START_DATA_WORD");
@@ -152,17 +147,17 @@ void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, he
                          block_room - 1);
             length = block_room - 1;
         }
-        std::memcpy(block.get(), start, length);
+        std::memcpy(block, start, length);
         block[length] = '\0';
 
         char name[256] = "";
-        sq_parse_runfile(block.get(), "NAME:", "%s", name);
+        sq_parse_runfile(block, "NAME:", "%s", name);
         int slot = slots.find(name);
         if (slot < 0) {
             std::fprintf(stderr, msg_not_in_slot_map, name);
             continue;
         }
-        fill_channel(block.get(), name, k, h.ch[slot], h);
+        fill_channel(block, name, k, h.ch[slot], h);
         search = end;
     }
 }
@@ -194,7 +189,11 @@ void read_runfile(FILE *file, header640 &h)
     h.start_data = h.header_size = static_cast<int>(data);
     int total = sq_runfile::find_total(file, "TOTAL_OUTPUT_PACKETS:");
     std::unique_ptr<char[]> owned = sq_runfile::load_text(file, length);
-    if (!owned) {
+    std::unique_ptr<sq_runfile::slot_map> slots(new (std::nothrow) sq_runfile::slot_map());
+    std::unique_ptr<char[]> block(new (std::nothrow) char[block_room]);
+    if (!owned || !slots || !block) {
+        if (owned)
+            std::fputs(sq_runfile::msg_no_memory, stderr);
         std::memset(&h, 0, sizeof h);
         return;
     }
@@ -236,11 +235,10 @@ void read_runfile(FILE *file, header640 &h)
     h.raw_header_type = 3;
     h.isns = sensor_system(h.nmagch, date_year(h));
 
-    auto slots = std::make_unique<sq_runfile::slot_map>();
     slots->read(text);
     if (slots->count() != h.nchan)
         std::fputs(sq_runfile::msg_slot_mismatch, stderr);
-    read_channel_blocks(text, *slots, h);
+    read_channel_blocks(text, *slots, block.get(), h);
     read_head_frame(text, h);
 }
 
