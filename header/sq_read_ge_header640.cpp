@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char *msg_not_in_slot_map = "\n ERROR! channel %s is not in slot map";
+constexpr const char *msg_block_without_end = "\n ERROR! Channel block %d has no END_DATA_WORD";
 
 // Room of the copy that one channel block is searched in.
 constexpr std::size_t block_room = 16384;
@@ -133,11 +134,11 @@ void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, ch
         const char *end = std::strstr(start, "END_DATA_WORD");
         const char *next = std::strstr(start, "START_DATA_WORD");
         if (end == nullptr) {
-            std::fprintf(stderr, "\n ERROR! Channel block %d has no END_DATA_WORD", k);
+            std::fprintf(stderr, msg_block_without_end, k);
             return;
         }
         if (next != nullptr && next < end) {
-            std::fprintf(stderr, "\n ERROR! Channel block %d has no END_DATA_WORD", k);
+            std::fprintf(stderr, msg_block_without_end, k);
             continue;
         }
         end += std::strlen("END_DATA_WORD");
