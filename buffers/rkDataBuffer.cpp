@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "buffers/rkSensorData.h"
 
@@ -28,48 +30,66 @@ bool times(std::size_t a, std::size_t b, std::size_t &out)
     return true;
 }
 
-// Values, row pointers and the pointer levels above them for `blocks`
-// groups of `channels` rows of `length` values. Throws std::bad_alloc.
-struct Levels {
-    std::vector<double> values;
-    std::vector<double *> rows;
-    std::vector<double **> blocks;
+// An array of n zero values, or null when memory is short (or n is more
+// than an array can have).
+template <class T>
+std::unique_ptr<T[]> allocate(std::size_t n)
+{
+    if (n > PTRDIFF_MAX / sizeof(T))
+        return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
+}
 
-    Levels(std::size_t nblocks, std::size_t channels, std::size_t length)
+// Values, row pointers and block pointers for `nblocks` groups of
+// `channels` rows of `length` values.
+struct Levels {
+    std::unique_ptr<double[]> values;
+    std::unique_ptr<double *[]> rows;
+    std::unique_ptr<double **[]> blocks;
+
+    // False (nothing kept) when memory is short.
+    bool build(std::size_t nblocks, std::size_t channels, std::size_t length)
     {
         std::size_t nrows = 0;
         std::size_t nvalues = 0;
-        if (!times(nblocks, channels, nrows) || !times(nrows, length, nvalues)
-            || nvalues > values.max_size() || nrows > rows.max_size())
-            throw std::bad_alloc();
-        values.resize(nvalues);
-        rows.resize(nrows);
-        blocks.resize(nblocks);
+        if (!times(nblocks, channels, nrows) || !times(nrows, length, nvalues))
+            return false;
+        values = allocate<double>(nvalues);
+        if (values)
+            rows = allocate<double *>(nrows);
+        if (rows)
+            blocks = allocate<double **>(nblocks);
+        if (!blocks) {
+            *this = Levels();
+            return false;
+        }
         for (std::size_t r = 0; r < nrows; ++r)
-            rows[r] = values.data() + r * length;
+            rows[r] = values.get() + r * length;
         for (std::size_t b = 0; b < nblocks; ++b)
-            blocks[b] = rows.data() + b * channels;
+            blocks[b] = rows.get() + b * channels;
+        return true;
     }
 };
 
-// Rows of the kept channels of every block, and the block pointers.
-void pick(const std::vector<double *> &rows, std::size_t nblocks, std::size_t channels,
-          const std::vector<int> &keep, std::vector<double *> &newRows,
-          std::vector<double **> &newBlocks)
+// New row and block pointers holding, for every block, the rows of the
+// kept channels; false when memory is short.
+bool pick(double *const *const *blocks, std::size_t nblocks, const std::vector<int> &keep,
+          std::unique_ptr<double *[]> &newRows, std::unique_ptr<double **[]> &newBlocks)
 {
-    newRows.resize(nblocks * keep.size());
-    newBlocks.resize(nblocks);
+    const std::size_t n = keep.size();
+    std::size_t nrows = 0;
+    if (!times(nblocks, n, nrows))
+        return false;
+    newRows = allocate<double *>(nrows);
+    newBlocks = allocate<double **>(nblocks);
+    if (!newRows || !newBlocks)
+        return false;
     for (std::size_t b = 0; b < nblocks; ++b) {
-        for (std::size_t k = 0; k < keep.size(); ++k)
-            newRows[b * keep.size() + k] = rows[b * channels + static_cast<std::size_t>(keep[k])];
-        newBlocks[b] = newRows.data() + b * keep.size();
+        for (std::size_t k = 0; k < n; ++k)
+            newRows[b * n + k] = blocks[b][keep[k]];
+        newBlocks[b] = newRows.get() + b * n;
     }
-}
-
-template <class V>
-void release(std::vector<V> &v)
-{
-    std::vector<V>().swap(v);
+    return true;
 }
 
 bool inRange(int index, int count) { return index >= 0 && index < count; }
@@ -109,45 +129,43 @@ void rkDataBuffer::initialize()
         return;
     }
     freeData();
-    try {
-        std::size_t blocks = 0;
-        if (!times(static_cast<std::size_t>(timeInstants), static_cast<std::size_t>(epochs),
-                   blocks))
-            throw std::bad_alloc();
-        Levels d(blocks, static_cast<std::size_t>(channels), static_cast<std::size_t>(points));
-        std::vector<double ***> top(static_cast<std::size_t>(timeInstants));
-        for (std::size_t t = 0; t < top.size(); ++t)
-            top[t] = d.blocks.data() + t * static_cast<std::size_t>(epochs);
-        if (pointsBL != 0) {
-            Levels b(static_cast<std::size_t>(epochsBL), static_cast<std::size_t>(channels),
-                     static_cast<std::size_t>(pointsBL));
-            valuesBL.swap(b.values);
-            rowsBL.swap(b.rows);
-            dataBL.swap(b.blocks);
-            haveBaseline = true;
-        }
-        values.swap(d.values);
-        rows.swap(d.rows);
-        epochRows.swap(d.blocks);
-        data.swap(top);
-        haveData = true;
-        error = kNoError;
-    } catch (const std::bad_alloc &) {
-        freeData();
+    const std::size_t t = static_cast<std::size_t>(timeInstants);
+    const std::size_t e = static_cast<std::size_t>(epochs);
+    const std::size_t c = static_cast<std::size_t>(channels);
+    Levels d;
+    Levels b;
+    std::unique_ptr<double ***[]> top;
+    std::size_t blocks = 0;
+    bool ok = times(t, e, blocks) && d.build(blocks, c, static_cast<std::size_t>(points))
+              && (top = allocate<double ***>(t)) != nullptr;
+    if (ok && pointsBL != 0)
+        ok = b.build(static_cast<std::size_t>(epochsBL), c, static_cast<std::size_t>(pointsBL));
+    if (!ok) {
         error = kMemoryError;
+        return;
     }
+    for (std::size_t i = 0; i < t; ++i)
+        top[i] = d.blocks.get() + i * e;
+    values = std::move(d.values);
+    rows = std::move(d.rows);
+    epochRows = std::move(d.blocks);
+    data = std::move(top);
+    valuesBL = std::move(b.values);
+    rowsBL = std::move(b.rows);
+    dataBL = std::move(b.blocks);
+    error = kNoError;
 }
 
-bool rkDataBuffer::isInitialized() const { return haveData; }
+bool rkDataBuffer::isInitialized() const { return data != nullptr; }
 
 bool rkDataBuffer::inData(int instant, int epoch) const
 {
-    return haveData && inRange(instant, timeInstants) && inRange(epoch, epochs);
+    return data && inRange(instant, timeInstants) && inRange(epoch, epochs);
 }
 
 bool rkDataBuffer::inBaseline(int epochBL) const
 {
-    return haveBaseline && inRange(epochBL, epochsBL);
+    return dataBL && inRange(epochBL, epochsBL);
 }
 
 void rkDataBuffer::setValue(int epoch, int channel, int point, double value, int instant)
@@ -250,12 +268,12 @@ double **rkDataBuffer::getValueBL(int epochBL)
 
 double ***rkDataBuffer::getAllEpochs(int instant)
 {
-    if (!haveData || !inRange(instant, timeInstants))
+    if (!data || !inRange(instant, timeInstants))
         return nullptr;
     return data[instant];
 }
 
-double ***rkDataBuffer::getAllEpochsBL() { return haveBaseline ? dataBL.data() : nullptr; }
+double ***rkDataBuffer::getAllEpochsBL() { return dataBL.get(); }
 
 void rkDataBuffer::setAbsSubSet(int start, int length) { subset.setAbs(start, length); }
 void rkDataBuffer::setRelSubSet(int start, int length) { subset.setRel(start, length); }
@@ -272,15 +290,13 @@ int rkDataBuffer::getSubSetBL(int which)
 
 void rkDataBuffer::freeData()
 {
-    release(data);
-    release(epochRows);
-    release(rows);
-    release(values);
-    release(dataBL);
-    release(rowsBL);
-    release(valuesBL);
-    haveData = false;
-    haveBaseline = false;
+    data.reset();
+    epochRows.reset();
+    rows.reset();
+    values.reset();
+    dataBL.reset();
+    rowsBL.reset();
+    valuesBL.reset();
 }
 
 void rkDataBuffer::reset()
@@ -297,11 +313,11 @@ void rkDataBuffer::reset()
 
 void rkDataBuffer::reselectChannels(rkSensorData &sensors)
 {
-    if (!haveData)
+    if (!data)
         return;
+    // Old channel indices of the good sensors, in increasing number.
+    std::vector<int> keep;
     try {
-        // Old channel indices of the good sensors, in increasing number.
-        std::vector<int> keep;
         const int n = sensors.getNumberOfSensors();
         int channel = 0;
         for (int number = 0; number < n && channel < channels; ++number) {
@@ -313,27 +329,32 @@ void rkDataBuffer::reselectChannels(rkSensorData &sensors)
                 keep.push_back(channel);
             ++channel;
         }
-        const std::size_t c = static_cast<std::size_t>(channels);
-        std::vector<double *> newRows;
-        std::vector<double **> newBlocks;
-        pick(rows, epochRows.size(), c, keep, newRows, newBlocks);
-        std::vector<double ***> newTop(data.size());
-        for (std::size_t t = 0; t < newTop.size(); ++t)
-            newTop[t] = newBlocks.data() + t * static_cast<std::size_t>(epochs);
-        std::vector<double *> newRowsBL;
-        std::vector<double **> newBlocksBL;
-        if (haveBaseline)
-            pick(rowsBL, dataBL.size(), c, keep, newRowsBL, newBlocksBL);
-
-        rows.swap(newRows);
-        epochRows.swap(newBlocks);
-        data.swap(newTop);
-        if (haveBaseline) {
-            rowsBL.swap(newRowsBL);
-            dataBL.swap(newBlocksBL);
-        }
-        channels = static_cast<int>(keep.size());
     } catch (const std::bad_alloc &) {
         error = kMemoryError;
+        return;
     }
+    const std::size_t t = static_cast<std::size_t>(timeInstants);
+    const std::size_t e = static_cast<std::size_t>(epochs);
+    std::unique_ptr<double *[]> newRows;
+    std::unique_ptr<double **[]> newBlocks;
+    std::unique_ptr<double ***[]> newTop = allocate<double ***>(t);
+    std::unique_ptr<double *[]> newRowsBL;
+    std::unique_ptr<double **[]> newBlocksBL;
+    if (!newTop || !pick(epochRows.get(), t * e, keep, newRows, newBlocks)
+        || (dataBL
+            && !pick(dataBL.get(), static_cast<std::size_t>(epochsBL), keep, newRowsBL,
+                     newBlocksBL))) {
+        error = kMemoryError;
+        return;
+    }
+    for (std::size_t i = 0; i < t; ++i)
+        newTop[i] = newBlocks.get() + i * e;
+    rows = std::move(newRows);
+    epochRows = std::move(newBlocks);
+    data = std::move(newTop);
+    if (dataBL) {
+        rowsBL = std::move(newRowsBL);
+        dataBL = std::move(newBlocksBL);
+    }
+    channels = static_cast<int>(keep.size());
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class rkSensorData;
 
@@ -146,16 +146,15 @@ private:
     int channels = 0;
     int error = 0;
 
-    // data[instant][epoch][channel] is a row of `points` values; the levels
-    // point into these vectors.
-    bool haveData = false;
-    std::vector<double> values;
-    std::vector<double *> rows;
-    std::vector<double **> epochRows;
-    std::vector<double ***> data;
-    // dataBL[epoch][channel] is a row of `pointsBL` values.
-    bool haveBaseline = false;
-    std::vector<double> valuesBL;
-    std::vector<double *> rowsBL;
-    std::vector<double **> dataBL;
+    // data[instant][epoch][channel] is a row of `points` values; each level
+    // is an array of pointers into the one below. Null without data.
+    std::unique_ptr<double[]> values;
+    std::unique_ptr<double *[]> rows;
+    std::unique_ptr<double **[]> epochRows;
+    std::unique_ptr<double ***[]> data;
+    // dataBL[epoch][channel] is a row of `pointsBL` values; null without
+    // baseline.
+    std::unique_ptr<double[]> valuesBL;
+    std::unique_ptr<double *[]> rowsBL;
+    std::unique_ptr<double **[]> dataBL;
 };

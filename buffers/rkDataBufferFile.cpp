@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -15,6 +17,15 @@ constexpr int kEmptySubsetError = 4;
 constexpr int kMemoryError = 5;
 
 bool inRange(int index, int count) { return index >= 0 && index < count; }
+
+// a x b records without file, or null when memory is short (or the size
+// is more than an array can have).
+std::unique_ptr<epoch_rec[]> allocateTable(std::size_t a, std::size_t b)
+{
+    if (a != 0 && b > PTRDIFF_MAX / sizeof(epoch_rec) / a)
+        return nullptr;
+    return std::unique_ptr<epoch_rec[]>(new (std::nothrow) epoch_rec[a * b]());
+}
 
 } // namespace
 
@@ -108,42 +119,40 @@ void rkDataBufferFile::initialize()
         error = kDataError;
         return;
     }
-    try {
-        std::vector<epoch_rec> table;
-        std::vector<epoch_rec> tableBL;
-        if (!haveTable) {
-            const std::size_t n =
-                static_cast<std::size_t>(timeInstants) * static_cast<std::size_t>(epochs);
-            if (n > table.max_size())
-                throw std::bad_alloc();
-            table.resize(n);
+    std::unique_ptr<epoch_rec[]> table;
+    std::unique_ptr<epoch_rec[]> tableBL;
+    if (!epochTable) {
+        table = allocateTable(static_cast<std::size_t>(timeInstants),
+                              static_cast<std::size_t>(epochs));
+        if (!table) {
+            error = kMemoryError;
+            return;
         }
-        if (epochsBL != 0 && !haveTableBL)
-            tableBL.resize(static_cast<std::size_t>(epochsBL));
-        if (!haveTable) {
-            epochTable.swap(table);
-            haveTable = true;
-        }
-        if (epochsBL != 0 && !haveTableBL) {
-            epochTableBL.swap(tableBL);
-            haveTableBL = true;
-        }
-        error = kNoError;
-    } catch (const std::bad_alloc &) {
-        error = kMemoryError;
     }
+    if (epochsBL != 0 && !epochTableBL) {
+        tableBL = allocateTable(static_cast<std::size_t>(epochsBL), 1);
+        if (!tableBL) {
+            error = kMemoryError;
+            return;
+        }
+    }
+    if (table)
+        epochTable = std::move(table);
+    if (tableBL)
+        epochTableBL = std::move(tableBL);
+    error = kNoError;
 }
 
-bool rkDataBufferFile::isInitialized() const { return haveTable; }
+bool rkDataBufferFile::isInitialized() const { return epochTable != nullptr; }
 
 bool rkDataBufferFile::inData(int instant, int epoch) const
 {
-    return haveTable && inRange(instant, timeInstants) && inRange(epoch, epochs);
+    return epochTable && inRange(instant, timeInstants) && inRange(epoch, epochs);
 }
 
 bool rkDataBufferFile::inBaseline(int epochBL) const
 {
-    return haveTableBL && inRange(epochBL, epochsBL);
+    return epochTableBL && inRange(epochBL, epochsBL);
 }
 
 void rkDataBufferFile::setEpoch(int instant, int epoch, int start, int fileIndex, int extra)
@@ -317,10 +326,8 @@ void rkDataBufferFile::freeBuffer()
 
 void rkDataBufferFile::freeData()
 {
-    std::vector<epoch_rec>().swap(epochTable);
-    std::vector<epoch_rec>().swap(epochTableBL);
-    haveTable = false;
-    haveTableBL = false;
+    epochTable.reset();
+    epochTableBL.reset();
 }
 
 void rkDataBufferFile::reset()

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "buffers/rkDataBuffer.h"
 #include "buffers/rk_IO.h"
@@ -155,10 +155,8 @@ private:
 
     char fileNames[kFiles][kNameSize] = {};
     int spare = 0;
-    bool haveTable = false;
-    std::vector<epoch_rec> epochTable; // [instant * epochs + epoch]
-    bool haveTableBL = false;
-    std::vector<epoch_rec> epochTableBL;
+    std::unique_ptr<epoch_rec[]> epochTable; // [instant * epochs + epoch]
+    std::unique_ptr<epoch_rec[]> epochTableBL;
     NRMat<double> matrix;
     int rows = 0;
     int columns = 0;

@@ -178,6 +178,8 @@ TEST(RkDataBuffer, MemoryShortageKeepsNothing)
         {"data", 1 << 25, 1, 1 << 20, 1, 0, 0},
         {"baseline after the data", 2, 2, 2, 1, 1 << 25, 1 << 20},
         {"count product past 64 bits", 1 << 30, 1 << 30, 1 << 30, 1 << 30, 0, 0},
+        // 2^61 values: a size_t of bytes, but more than an array can have.
+        {"past the largest array", 1 << 30, 1 << 30, 2, 1, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

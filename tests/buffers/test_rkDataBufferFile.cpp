@@ -260,4 +260,18 @@ TEST(RkDataBufferFile, InitialisationRefusesWhatItCannotHold)
     EXPECT_FALSE(b.load(200));
 }
 
+TEST(RkDataBufferFile, TableTooLargeForMemoryKeepsNothing)
+{
+    const int huge[][2] = {{1 << 22, 1 << 22},  // 2^44 records: past any address space
+                           {1 << 30, 1 << 30}}; // past 64-bit sizes once in bytes
+    for (const auto &h : huge) {
+        rkDataBufferFile b(0, "run", 2, 3, 100, 1, 0, 0, 0);
+        b.initialize(h[0], 3, 100, h[1], 0, 0, 0);
+        EXPECT_EQ(b.getError(), 5);
+        EXPECT_FALSE(b.isInitialized());
+        b.setEpoch(0, 0, 0, 0, 0);
+        EXPECT_EQ(b.getError(), 1);
+    }
+}
+
 } // namespace
