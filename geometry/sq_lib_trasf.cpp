@@ -205,7 +205,7 @@ float sq_angle(float a, float b, float length)
 
 float sq_arc(float a, float b, float angle)
 {
-    if (!(angle > 0.0f))
+    if (!(angle > 0.0f) || a == 0.0f || b == 0.0f)
         return 0.0f;
     float t = 0.0f, s = 0.0f;
     for (;;) {

@@ -84,9 +84,9 @@ xpos sq_sph_car(apos p);
 // a)^2 + (sin t / b)^2) (half-axis a along x, b along y), adding rho x 0.01
 // per step, the step that reaches the target counted whole. sq_angle returns
 // the polar angle at which the walked length reaches `length`; sq_arc returns
-// the length walked up to `angle`. A target not greater than 0 gives 0.
-// sq_angle on a degenerate ellipse (a or b zero) gives 0, and a walk whose
-// angle can no longer grow in single precision stops there.
+// the length walked up to `angle`. A target not greater than 0 gives 0, and
+// so does a degenerate ellipse (a or b zero, rho 0 almost everywhere); a walk
+// whose angle can no longer grow in single precision stops there.
 float sq_angle(float a, float b, float length);
 float sq_arc(float a, float b, float angle);
 

@@ -294,9 +294,11 @@ TEST(EllipseWalk, TargetsItCannotWalkTo)
         EXPECT_EQ(sq_arc(1, 1, target), 0.0f);
         EXPECT_EQ(sq_angle(1, 1, target), 0.0f);
     }
-    // A flat ellipse has no length to walk: no angle reaches one.
-    EXPECT_EQ(sq_angle(0, 1, 1.0f), 0.0f);
-    EXPECT_EQ(sq_angle(1, 0, 1.0f), 0.0f);
+    // A flat ellipse has no length to walk, and no angle reaches one.
+    for (float a : {0.0f, 1.0f}) {
+        EXPECT_EQ(sq_angle(a, 1 - a, 1.0f), 0.0f) << a;
+        EXPECT_EQ(sq_arc(a, 1 - a, 1.0f), 0.0f) << a;
+    }
     // An endless target stops where the angle can no longer grow.
     const float endless = sq_arc(1, 1, INFINITY);
     EXPECT_TRUE(std::isfinite(endless));
