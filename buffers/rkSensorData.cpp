@@ -150,8 +150,15 @@ int rkSensorData::matrix(double *const *rows, S_TYPE type, bool position)
     return 1;
 }
 
-int rkSensorData::getPosMatrixD(double *const *rows, S_TYPE type) { return matrix(rows, type, true); }
-int rkSensorData::getOriMatrixD(double *const *rows, S_TYPE type) { return matrix(rows, type, false); }
+int rkSensorData::getPosMatrixD(double *const *rows, S_TYPE type)
+{
+    return matrix(rows, type, true);
+}
+
+int rkSensorData::getOriMatrixD(double *const *rows, S_TYPE type)
+{
+    return matrix(rows, type, false);
+}
 
 int rkSensorData::save(std::FILE *file)
 {

@@ -93,7 +93,7 @@ public:
     // Row pointers. Column order writes element (j, i) from row rowOffset + j,
     // column colOffset + i; raw order writes rows 0 to nr - 1, columns 0 to
     // nc - 1 with the offsets not applied. The name's base is taken twice, so
-    // "m.bin.bin" saves m.bin.
+    // "m.bin.bin" gives the pair m.bin and m_dim.bin.
     static void saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
                            int colOffset, int rawOrder);
     // 4-byte values, otherwise as the double form.
@@ -117,12 +117,14 @@ public:
                            int o1, int o2, int o3, int rawOrder);
 
     // Loading. The dimensions come from B_dim.bin or, for the double loaders,
-    // from B.dim. When a destination is passed, its room is passed with it
-    // and the pair must fit both the room and the values file; otherwise
-    // nothing is written anywhere. dims (two ints, may be null) receives nr
-    // and nc. Returns 0, or -1 when no dimensions file can be opened or read,
-    // the dimensions are negative, do not fit the room, or need more values
-    // than the values file holds, or the values cannot be read.
+    // from B.dim. When a destination is passed, its room is passed with it,
+    // and the dimensions must fit both the room and the values file before
+    // anything is written. dims (two ints, may be null) receives nr and nc
+    // on success only. A null destination is passed typed, for example
+    // static_cast<double **>(nullptr).
+    // Returns 0, or -1 when no dimensions file can be opened or read, the
+    // dimensions are negative, do not fit the room or need more values than
+    // the values file holds (nothing written then), or a read fails.
     //
     // Row pointers (null to read the dimensions only): rowsRoom rows of
     // colsRoom values each. Column order reads column i into rows 0 to nr - 1

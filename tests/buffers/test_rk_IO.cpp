@@ -20,7 +20,10 @@ using fixtures::write_file;
 
 // A writable copy of a name, as the operations take one.
 struct Name {
-    explicit Name(const std::string &text) : buffer(text.begin(), text.end()) { buffer.push_back('\0'); }
+    explicit Name(const std::string &text) : buffer(text.begin(), text.end())
+    {
+        buffer.push_back('\0');
+    }
     char *get() { return buffer.data(); }
     std::string str() const { return buffer.data(); }
     std::vector<char> buffer;
