@@ -142,15 +142,17 @@ header640 sq_read_header(FILE *file, const char *path)
     if (rk_parse(bytes, recognition_bytes, "sSs", first, second, third) != 0)
         std::fputs(msg_parse_failed, stdout);
 
+    // A reader's record is built straight into `result` (placement over a
+    // trivially copyable record), not in a 300 kB temporary beside it.
     switch (recognise(first, second)) {
     case format_runfile:
-        result = sq_read_ge_header640(file);
+        new (&result) header640(sq_read_ge_header640(file));
         break;
     case format_atb:
-        result = sq_read_atb_header640(file);
+        new (&result) header640(sq_read_atb_header640(file));
         break;
     case format_bmdsys:
-        result = sq_read_bmdsys_header640(file);
+        new (&result) header640(sq_read_bmdsys_header640(file));
         break;
     case format_native:
         read_native(file, result);
