@@ -52,6 +52,9 @@ bool rkDataBufferFile::setName(int slot, const char *fileName)
         return false;
     std::memset(fileNames[slot], 0, kNameSize);
     std::memcpy(fileNames[slot], fileName, std::strlen(fileName));
+    // The matrix loaded from this slot belongs to the old name.
+    if (slot == loadedFile)
+        freeBuffer();
     return true;
 }
 

@@ -51,7 +51,8 @@ public:
     void initialize(int epochs, int channels, int points, int timeInstants, int epochsBL,
                     int pointsBL, int spare);
     // The name goes to data slot fileIndex (baseline slot 100 + fileIndex),
-    // then the tables that do not exist yet are allocated. Error 1 and
+    // releasing a matrix loaded from that slot, then the tables that do not
+    // exist yet are allocated. Error 1 and
     // nothing changed for a slot out of range or a name that does not fit.
     void initialize(int fileIndex, const char *fileName);
     void initializeBL(int fileIndex, const char *fileName);

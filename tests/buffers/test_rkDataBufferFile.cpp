@@ -76,6 +76,12 @@ TEST(RkDataBufferFile, ReadsAnEpochsColumnsAndKeepsTheFileLoaded)
     expectColumns(rows, 50, 0.5);
     EXPECT_EQ(b.getValue(1, 0, rows.get()), rows.get());
     expectColumns(rows, 200, 0.25);
+
+    // A new name for the loaded slot is read afresh.
+    saveMatrix(dir.file("run2"), 3, 500, 0.75);
+    b.initialize(0, dir.file("run2").c_str());
+    EXPECT_EQ(b.getValue(1, 0, rows.get()), rows.get());
+    expectColumns(rows, 200, 0.75);
 }
 
 TEST(RkDataBufferFile, EpochThatCannotBeReadGivesNull)
