@@ -1,6 +1,7 @@
 // megsamples called directly through the project's MEX layer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "mexlayer.h"
+#include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -230,6 +232,57 @@ TEST_F(Megsamples, RawDataAreScaled)
     ASSERT_EQ(a.size(), 2u);
     float factor = 0.5f / 4.0f * 1000; // magnetic channel of raw_header_type 2
     EXPECT_EQ(a[0], static_cast<double>(static_cast<float>(expected(1, 3)) * factor));
+}
+
+} // namespace
+
+namespace {
+
+// Each text format's example recording, read end to end: slot s at time t
+// stores 100 (s + 1) + t (negated for the electric slot), scaled by the
+// channel's factor.
+TEST_F(Megsamples, TextFormatsAreReadAndScaled)
+{
+    struct Case {
+        const char *what;
+        void (*write)(const std::string &path);
+        std::vector<double> factors; // per channel, sign of the stored value included
+    } cases[] = {
+        {"BIOMAG_RUNFILE", [](const std::string &p) { fixtures::write_runfile(p, fixtures::example_runfile()); },
+         {0.5, -4.0, 1.0}},
+        {"ATB-BIOMAGDATA",
+         [](const std::string &p) {
+             fixtures::write_biomagdata(p, fixtures::example_biomagdata(fixtures::BiomagDataFormat::atb));
+         },
+         {0.5, 2.0, -4.0, 1.0, 1.0}},
+        {"BMDSYS-Apollo55",
+         [](const std::string &p) {
+             fixtures::write_biomagdata(p, fixtures::example_biomagdata(fixtures::BiomagDataFormat::bmdsys));
+         },
+         {0.5, 2.0, -4.0, 1.0, 1.0}},
+    };
+    for (const Case &c : cases) {
+        std::string path = dir.file("text.rec");
+        c.write(path);
+        std::size_t n = c.factors.size();
+        std::vector<double> list;
+        for (std::size_t j = 0; j < n; ++j)
+            list.push_back(static_cast<double>(j + 1));
+        Inputs in(1, n, list, 0, 20, path);
+        testing::internal::CaptureStderr();
+        mexlayer::Call call = mexlayer::call(1, in.all());
+        testing::internal::GetCapturedStderr();
+        std::vector<double> a = matrix(call, n, 20);
+        ASSERT_EQ(a.size(), n * 20) << c.what;
+        for (int t = 0; t < 20; ++t)
+            for (std::size_t j = 0; j < n; ++j) {
+                float stored = static_cast<float>(100 * (j + 1) + t);
+                float factor = static_cast<float>(std::abs(c.factors[j]));
+                double sign = c.factors[j] < 0 ? -1.0 : 1.0;
+                EXPECT_EQ(a[t * n + j], sign * static_cast<double>(stored * factor))
+                    << c.what << " channel " << j + 1 << " t " << t;
+            }
+    }
 }
 
 } // namespace
