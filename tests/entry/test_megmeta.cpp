@@ -6,7 +6,9 @@
 
 #include "mexlayer.h"
 #include "tests/fixtures/native_writer.h"
+#include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/home_guard.h"
 
 namespace {
 
@@ -155,6 +157,37 @@ TEST(Megmeta, UnrecognisedFileGivesZerosAndEmptyTexts)
     EXPECT_EQ(mexlayer::text(mexlayer::field(a, 0, "stname")), "");
     EXPECT_EQ(mexlayer::text(mexlayer::field(mexlayer::field(a, 0, "sub_info"), 0, "sex")), "");
     EXPECT_EQ(mexlayer::values(mexlayer::field(a, 0, "nchan")), std::vector<double>{0.0});
+}
+
+} // namespace
+
+namespace {
+
+TEST(Megmeta, TextFormats)
+{
+    fixtures::TempDir dir;
+    struct Case {
+        std::string file;
+        double nchan;
+        const char *first_label;
+    } cases[] = {{"runfile.rec", 3, "MAG_1"}, {"atb.rec", 5, "MAG_001"}, {"bmdsys.rec", 5, "MAG_001"}};
+    fixtures::write_runfile(dir.file("runfile.rec"), fixtures::example_runfile());
+    fixtures::write_biomagdata(dir.file("atb.rec"), fixtures::example_biomagdata(fixtures::BiomagDataFormat::atb));
+    fixtures::write_biomagdata(dir.file("bmdsys.rec"),
+                               fixtures::example_biomagdata(fixtures::BiomagDataFormat::bmdsys));
+    support_tests::HomeGuard home;
+    home.set(dir.path()); // no configuration: no master header, a warning
+    for (const Case &c : cases) {
+        Name name(dir.file(c.file));
+        testing::internal::CaptureStderr();
+        mexlayer::Call call = mexlayer::call(1, {name.array});
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(call.outputs.size(), 1u) << c.file;
+        const mxArray *a = call.outputs[0];
+        EXPECT_EQ(mexlayer::values(mexlayer::field(a, 0, "nchan")), std::vector<double>{c.nchan});
+        EXPECT_EQ(mexlayer::text(mexlayer::field(mexlayer::field(a, 0, "ch"), 0, "label")), c.first_label);
+        EXPECT_EQ(mexlayer::values(mexlayer::field(a, 0, "smpfq")), std::vector<double>{1000.0});
+    }
 }
 
 } // namespace
