@@ -13,11 +13,11 @@ constexpr int SQ_NAME_SIZE = 256;
 // At most this many channels are read in one call.
 constexpr int SQ_MAX_READ_CHANNELS = 640;
 
-// The largest temporary buffer of the time-multiplexed readers, in values:
-// 48 MiB of 16-bit or of 32-bit values. A chunk is this many values rounded
-// down to a whole number of time points.
-constexpr int SQ_CHUNK_VALUES_16 = 25165824;
-constexpr int SQ_CHUNK_VALUES_32 = 12582912;
+// The time-multiplexed sample readers read through a temporary buffer of this
+// many bytes, rounded down to a whole number of time points (at least one),
+// so that a time point never straddles two reads and the buffer stays in the
+// processor's cache while the channels are sorted out of it.
+constexpr int SQ_CHUNK_BYTES = 262144;
 
 // Reads `npoints` time points from time point `offset` on, of the `nch`
 // channels of `chlist` (numbers from 1; all nchan channels in order when nch
@@ -29,10 +29,11 @@ constexpr int SQ_CHUNK_VALUES_32 = 12582912;
 // Time-multiplexed data: the span is at most ntpdata points and is moved back
 // to end within the recording; a negative offset counts as 0. Channel by
 // channel: 0 or fewer points mean the whole block of ntpch points, and the
-// span is kept inside the block in the same way. Channel numbers outside 1 to
-// nchan, nchan outside 1 to 640 or more than 640 channels are refused with a
-// message and nothing is read. Behind a short read each buffer is zero up to
-// the points asked for.
+// span is kept inside the block in the same way; the result is the count read
+// for the last channel of the list. Channel numbers outside 1 to nchan, nchan
+// outside 1 to 640 or more than 640 channels are refused with a message and
+// nothing is read. After a short read (a truncated file) each buffer holds
+// zeros behind its values, up to the points the span would have delivered.
 int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset,
                  int npoints, FILE *file);
 // The same reading for a header the caller keeps, without copying the

@@ -25,13 +25,13 @@ constexpr char no_list[] = "\n ERROR! No channel list for %d channels";
 constexpr char no_buffer[] = "\n ERROR! No buffer for entry %d of the channel list";
 constexpr char no_file[] = "\n ERROR! No open file to read samples from";
 
-// The requested channels, each with its destination and the values that were
-// read into it.
+// The requested channels, each with its destination and scale.
 struct Channels {
     float **buffers;
     int list[SQ_MAX_READ_CHANNELS];
-    int read[SQ_MAX_READ_CHANNELS];
+    float factor[SQ_MAX_READ_CHANNELS];  // scale of each, when `scaled`
     int count;
+    bool scaled;
 };
 
 // Builds the channel list, or reports why the request cannot be served.
@@ -67,8 +67,9 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
             return false;
         }
         c.list[k] = channel;
-        c.read[k] = 0;
+        c.factor[k] = 1.0f;
     }
+    c.scaled = false;
     return true;
 }
 
@@ -76,7 +77,6 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
 // bit patterns copied unchanged (they travel as 32-bit integers).
 struct Short {
     using stored = std::int16_t;
-    static constexpr int chunk_values = SQ_CHUNK_VALUES_16;
     static void swap_all(stored *v, int n) { sq_swap_array2(v, n); }
     static stored swap(stored v) { return sq_swap_short(v); }
     static float deliver(stored v) { return static_cast<float>(v); }
@@ -84,7 +84,6 @@ struct Short {
 
 struct Int {
     using stored = std::int32_t;
-    static constexpr int chunk_values = SQ_CHUNK_VALUES_32;
     static void swap_all(stored *v, int n) { sq_swap_array4(v, n); }
     static stored swap(stored v) { return sq_swap_int(v); }
     static float deliver(stored v) { return static_cast<float>(v); }
@@ -92,7 +91,6 @@ struct Int {
 
 struct Float {
     using stored = std::int32_t;
-    static constexpr int chunk_values = SQ_CHUNK_VALUES_32;
     static void swap_all(stored *v, int n) { sq_swap_array4(v, n); }
     static stored swap(stored v) { return sq_swap_int(v); }
     static float deliver(stored v)
@@ -104,24 +102,39 @@ struct Float {
 };
 
 // Copies the requested channels of `ntp` whole time points of `n` values each
-// into the buffers from place `at` on. Works in tiles of time points small
-// enough to stay in the cache while every channel takes its values.
-template <typename Type, bool swap_each>
+// into the buffers from place `at` on, scaled when the request is. Works in
+// tiles of time points small enough to stay in the cache while every channel
+// takes its values.
+template <typename Type, bool swap_each, bool scaled>
 void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
                  long long at)
 {
-    const long long tile = 16384 / n > 0 ? 16384 / n : 1;
+    constexpr long long tile_bytes = 32768;
+    const long long row_bytes = static_cast<long long>(n) * sizeof(typename Type::stored);
+    const long long tile = tile_bytes / row_bytes > 0 ? tile_bytes / row_bytes : 1;
     for (long long t0 = 0; t0 < ntp; t0 += tile) {
         const long long len = ntp - t0 < tile ? ntp - t0 : tile;
         for (int k = 0; k < c.count; ++k) {
             const typename Type::stored *src = chunk + t0 * n + (c.list[k] - 1);
             float *dst = c.buffers[k] + at + t0;
+            const float factor = c.factor[k];
             for (long long i = 0; i < len; ++i) {
                 typename Type::stored v = src[i * n];
-                dst[i] = Type::deliver(swap_each ? Type::swap(v) : v);
+                const float f = Type::deliver(swap_each ? Type::swap(v) : v);
+                dst[i] = scaled ? f * factor : f;
             }
         }
     }
+}
+
+template <typename Type, bool swap_each>
+void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
+                     long long at)
+{
+    if (c.scaled)
+        demultiplex<Type, swap_each, true>(chunk, n, ntp, c, at);
+    else
+        demultiplex<Type, swap_each, false>(chunk, n, ntp, c, at);
 }
 
 void zero_tail(float *buffer, long long from, long long to)
@@ -130,7 +143,8 @@ void zero_tail(float *buffer, long long from, long long to)
         buffer[i] = 0.0f;
 }
 
-// Time-multiplexed data: one seek, then whole time points in chunks.
+// Time-multiplexed data: one seek, then whole time points in chunks that stay
+// in the cache while the channels are sorted out of them.
 template <typename Type>
 int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, FILE *file,
                      bool swapped)
@@ -143,7 +157,8 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
 
     seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(stored)));
 
-    long long chunk_tp = Type::chunk_values / n;
+    const long long row_bytes = static_cast<long long>(n) * sizeof(stored);
+    long long chunk_tp = SQ_CHUNK_BYTES / row_bytes > 0 ? SQ_CHUNK_BYTES / row_bytes : 1;
     if (chunk_tp > span.points)
         chunk_tp = span.points;
     std::unique_ptr<stored[]> chunk(new (std::nothrow) stored[chunk_tp * n]);
@@ -168,9 +183,9 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         if (swap_chunk)
             Type::swap_all(chunk.get(), static_cast<int>(got_tp * n));
         if (swap_each)
-            demultiplex<Type, true>(chunk.get(), n, got_tp, c, done);
+            demultiplex_any<Type, true>(chunk.get(), n, got_tp, c, done);
         else
-            demultiplex<Type, false>(chunk.get(), n, got_tp, c, done);
+            demultiplex_any<Type, false>(chunk.get(), n, got_tp, c, done);
         done += got_tp;
         if (got < want)
             break;
@@ -182,8 +197,6 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         for (int k = 0; k < c.count; ++k)
             zero_tail(c.buffers[k], result, span.points);
     }
-    for (int k = 0; k < c.count; ++k)
-        c.read[k] = result;
     return result;
 }
 
@@ -218,11 +231,18 @@ int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *
         const int got = static_cast<int>(std::fread(dst, sizeof(stored), span.points, file));
         if (swapped)
             Type::swap_all(dst, got);
-        if (!is_float)
+        float *out = c.buffers[k];
+        const float factor = c.factor[k];
+        if (!is_float && c.scaled)
             for (int i = 0; i < got; ++i)
-                c.buffers[k][i] = Type::deliver(dst[i]);
+                out[i] = Type::deliver(dst[i]) * factor;
+        else if (!is_float)
+            for (int i = 0; i < got; ++i)
+                out[i] = Type::deliver(dst[i]);
+        else if (c.scaled)
+            for (int i = 0; i < got; ++i)
+                out[i] *= factor;
         zero_tail(c.buffers[k], got, span.points);
-        c.read[k] = got;
         result = got;
     }
     return result;
@@ -230,8 +250,10 @@ int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *
 
 // Raw data to physical units: amvbit / calib, times 1000 for magnetic
 // channels of raw_header_type 2; parameter, digital and flag channels as read.
-void scale(const header640 &h, const Channels &c)
+// The factors are applied as the values are stored.
+void set_scale(const header640 &h, Channels &c)
 {
+    c.scaled = true;
     for (int k = 0; k < c.count; ++k) {
         const ch_info &d = h.ch[c.list[k] - 1];
         float factor = d.amvbit / d.calib;
@@ -239,9 +261,7 @@ void scale(const header640 &h, const Channels &c)
             factor *= 1000;
         if (d.type == SQ_CH_PARAMETER || d.type == SQ_CH_DIGITAL || d.type == SQ_CH_FLAG)
             factor = 1;
-        float *v = c.buffers[k];
-        for (int i = 0; i < c.read[k]; ++i)
-            v[i] *= factor;
+        c.factor[k] = factor;
     }
 }
 
@@ -318,16 +338,13 @@ int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *ch
     Channels c;
     if (!make_channels(c, h, buffers, nch, chlist, file))
         return 0;
-    int result;
-    if (h.multiplexed_data == 1)
-        result = read_multiplexed_any(h, c, offset, npoints, file);
-    else if (h.multiplexed_data == 0)
-        result = read_blocks_any(h, c, offset, npoints, file);
-    else
-        return 0;
     if (h.rawfile == 1)
-        scale(h, c);
-    return result;
+        set_scale(h, c);
+    if (h.multiplexed_data == 1)
+        return read_multiplexed_any(h, c, offset, npoints, file);
+    if (h.multiplexed_data == 0)
+        return read_blocks_any(h, c, offset, npoints, file);
+    return 0;
 }
 
 int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset,

@@ -386,51 +386,55 @@ TEST(ReadData, TruncatedChannelBlocksGiveTheCountOfTheLastChannel)
     EXPECT_EQ(r.result, 100);
 }
 
-// Spans longer than one chunk: 48 MiB of values rounded down to whole time
+// Spans longer than one chunk: SQ_CHUNK_BYTES rounded down to whole time
 // points of 7 channels, so chunks do not fall on round numbers.
+int chunk_points(int nchan, int data_type)
+{
+    return SQ_CHUNK_BYTES / (nchan * fixtures::sample_width(data_type));
+}
+
 struct ChunkCase {
     int data_type;
-    int chunk_values;
     std::vector<int> list;  // few channels reverse values one by one, many the chunk
 };
 
 TEST(ReadData, SpanOfSeveralChunksReadsLikeOneRead)
 {
     const ChunkCase cases[] = {
-        {0, SQ_CHUNK_VALUES_16, {7, 1, 4}},
-        {0, SQ_CHUNK_VALUES_16, {5}},
-        {3, SQ_CHUNK_VALUES_16, {2}},
-        {1, SQ_CHUNK_VALUES_32, {7, 1, 4}},
-        {2, SQ_CHUNK_VALUES_32, {6}},
+        {0, {7, 1, 4}}, {0, {5}}, {6, {7, 1, 2, 3, 4, 5, 6}}, {3, {2}},
+        {1, {7, 1, 4}}, {4, {3}}, {2, {6}}, {2, {6, 6, 1, 2}}, {5, {1, 7}},
     };
     for (const ChunkCase &c : cases) {
         SCOPED_TRACE("data_type " + std::to_string(c.data_type));
-        const int chunk_tp = c.chunk_values / 7;
-        Recording rec(SampleLayout{7, chunk_tp + 50, c.data_type, true});
+        const int chunk_tp = chunk_points(7, c.data_type);
+        Recording rec(SampleLayout{7, 3 * chunk_tp + 50, c.data_type, true}, SQ_CH_MAGNETIC,
+                      with_fraction);
         const int ntp = rec.h->ntpdata;
 
         Read whole = read_samples(*rec.h, rec.path, c.list, 0, ntp, ntp);
         expect_span(rec, whole, c.list, 0, ntp);
 
-        // A span starting past 0 crosses the boundary inside a chunk and ends
+        // A span starting past 0 crosses boundaries inside the chunks and ends
         // at the last time point of the recording.
-        Read tail = read_samples(*rec.h, rec.path, c.list, ntp - chunk_tp - 20, chunk_tp + 20,
-                                 chunk_tp + 20);
-        expect_span(rec, tail, c.list, ntp - chunk_tp - 20, chunk_tp + 20);
+        const int points = 2 * chunk_tp + 20;
+        Read tail = read_samples(*rec.h, rec.path, c.list, ntp - points, points, points);
+        expect_span(rec, tail, c.list, ntp - points, points);
         EXPECT_EQ(tail.err, "");
     }
 }
 
-TEST(ReadData, TruncatedFileInTheSecondChunk)
+TEST(ReadData, TruncatedFileInALaterChunk)
 {
-    const int chunk_tp = SQ_CHUNK_VALUES_16 / 7;
-    Recording rec(SampleLayout{7, chunk_tp + 50, 0, true});
-    std::filesystem::resize_file(rec.path, fixtures::sample_offset(*rec.h, 4, chunk_tp + 10));
-    Read r = read_samples(*rec.h, rec.path, {}, 0, chunk_tp + 50, chunk_tp + 50);
+    const int chunk_tp = chunk_points(7, 0);
+    Recording rec(SampleLayout{7, 3 * chunk_tp, 0, true});
+    const int whole = chunk_tp + 10;
+    std::filesystem::resize_file(rec.path, fixtures::sample_offset(*rec.h, 4, whole));
+    Read r = read_samples(*rec.h, rec.path, {}, 0, 3 * chunk_tp, 3 * chunk_tp);
     EXPECT_EQ(r.err, "\n ERROR! fread failed to get all requested data (req: " +
-                         std::to_string(chunk_tp + 50) + ", got: " + std::to_string(chunk_tp + 10) +
-                         ")");
-    expect_span(rec, r, {1, 2, 3, 4, 5, 6, 7}, 0, chunk_tp + 10);
+                         std::to_string(3 * chunk_tp) + ", got: " + std::to_string(whole) + ")");
+    expect_span(rec, r, {1, 2, 3, 4, 5, 6, 7}, 0, whole);
+    for (const auto &v : r.values)
+        ASSERT_EQ(v[whole], 0.0f);
 }
 
 // Positions beyond 4 GiB, in sparse files holding only the values read.

@@ -1,0 +1,207 @@
+// How fast the sample reader gets through a large time-multiplexed recording
+// from the page cache, against a plain sequential read of the same file.
+//
+// Writes a recording of 256 channels of 16-bit values in the swapped byte
+// order (data_type 0, rawfile 1), 1 GiB of samples, into a temporary folder,
+// then measures in the same run on the same file:
+//   floor          read(2) of the whole file in 1 MiB blocks
+//   3 channels     sq_read_data for channels 1, 2, 3 over the whole recording
+//   all channels   sq_read_data for every channel over the first 256 MiB
+// and prints MB/s of file data, the ratio to the floor and the peak resident
+// memory. MEG_BENCH_CHANNELS and MEG_BENCH_POINTS change the recording's size.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/sq_lib_file.h"
+#include "tests/fixtures/sample_writer.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+
+struct Setup {
+    fixtures::TempDir dir;
+    std::string path;
+    std::unique_ptr<header640> h;
+    long long file_bytes = 0;
+};
+Setup *setup = nullptr;
+
+// Seconds and bytes of file data per measurement, for the closing summary.
+struct Figures {
+    double seconds = 0;
+    double bytes = 0;
+    long peak_rss_kib = 0;
+};
+std::map<std::string, Figures> figures;
+std::vector<std::string> order;
+
+int env_int(const char *name, int fallback)
+{
+    const char *v = std::getenv(name);
+    return v ? std::atoi(v) : fallback;
+}
+
+long peak_rss_kib()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void note(const std::string &name, double seconds, double bytes)
+{
+    if (!figures.count(name))
+        order.push_back(name);
+    Figures &f = figures[name];
+    f.seconds += seconds;
+    f.bytes += bytes;
+    f.peak_rss_kib = peak_rss_kib();
+}
+
+template <typename Fn>
+double timed(Fn fn)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void floor_read(benchmark::State &state)
+{
+    std::vector<char> block(1 << 20);
+    for (auto _ : state) {
+        long long total = 0;
+        double s = timed([&] {
+            int fd = open(setup->path.c_str(), O_RDONLY);
+            ssize_t n;
+            while ((n = read(fd, block.data(), block.size())) > 0)
+                total += n;
+            close(fd);
+        });
+        benchmark::DoNotOptimize(total);
+        note("floor: read(2) in 1 MiB blocks", s, static_cast<double>(total));
+        state.SetIterationTime(s);
+    }
+    state.SetBytesProcessed(state.iterations() * setup->file_bytes);
+}
+
+// sq_read_data of `list` (all channels when empty) over `points` time points
+// from 0; the header may claim another storage code of the same width.
+void read_channels(benchmark::State &state, const std::string &name, std::vector<int> list,
+                   int points, int data_type)
+{
+    auto h = std::make_unique<header640>(*setup->h);
+    h->data_type = data_type;
+    const int nbuf = list.empty() ? h->nchan : static_cast<int>(list.size());
+    std::vector<std::vector<float>> buffers(nbuf, std::vector<float>(points, 0.0f));
+    std::vector<float *> ptrs;
+    for (auto &b : buffers)
+        ptrs.push_back(b.data());
+    const double bytes = static_cast<double>(points) * h->nchan * 2;
+    for (auto _ : state) {
+        int got = 0;
+        double s = timed([&] {
+            FILE *f = std::fopen(setup->path.c_str(), "rb");
+            got = sq_read_data_ref(ptrs.data(), *h, static_cast<int>(list.size()), list.data(), 0,
+                                   points, f);
+            std::fclose(f);
+        });
+        if (got != points)
+            state.SkipWithError("short read");
+        note(name, s, bytes);
+        state.SetIterationTime(s);
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations() * bytes));
+}
+
+void three_swapped(benchmark::State &state)
+{
+    read_channels(state, "3 channels, whole recording (code 0)", {1, 2, 3}, setup->h->ntpdata, 0);
+}
+
+void three_native(benchmark::State &state)
+{
+    read_channels(state, "3 channels, whole recording (code 3)", {1, 2, 3}, setup->h->ntpdata, 3);
+}
+
+int first_quarter_points()
+{
+    const long long quarter = (256LL << 20) / (2LL * setup->h->nchan);
+    return quarter < setup->h->ntpdata ? static_cast<int>(quarter) : setup->h->ntpdata;
+}
+
+void all_swapped(benchmark::State &state)
+{
+    read_channels(state, "all channels, first 256 MiB (code 0)", {}, first_quarter_points(), 0);
+}
+
+void all_native(benchmark::State &state)
+{
+    read_channels(state, "all channels, first 256 MiB (code 3)", {}, first_quarter_points(), 3);
+}
+
+void summary()
+{
+    const Figures &floor = figures[order.front()];
+    const double floor_rate = floor.bytes / floor.seconds;
+    std::printf("\n%-40s %10s %9s %14s\n", "measurement", "MB/s", "x floor", "peak RSS MiB");
+    for (const std::string &name : order) {
+        const Figures &f = figures[name];
+        const double rate = f.bytes / f.seconds;
+        std::printf("%-40s %10.0f %9.2f %14.0f\n", name.c_str(), rate / 1e6, floor_rate / rate,
+                    f.peak_rss_kib / 1024.0);
+    }
+    std::printf("(x floor: time per byte relative to the plain read; peak RSS is the process's"
+                " peak so far)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    Setup s;
+    const int nchan = env_int("MEG_BENCH_CHANNELS", 256);
+    const int points = env_int("MEG_BENCH_POINTS", static_cast<int>((1LL << 30) / (2LL * nchan)));
+    s.path = s.dir.file("bench.raw");
+    s.h = fixtures::make_sample_header(
+        fixtures::SampleLayout{nchan, points, 0, true, false, static_cast<int>(sizeof(header640)), 1});
+    std::fprintf(stderr, "writing %d channels x %d points to %s ...\n", nchan, points, s.path.c_str());
+    fixtures::write_recording(s.path, *s.h, [](int c, long long t) { return (c * 31 + t) % 4000; });
+    s.file_bytes = fixtures::recording_size(*s.h);
+    setup = &s;
+
+    // Bring the file into the page cache before the first measurement.
+    {
+        std::vector<char> block(1 << 20);
+        int fd = open(s.path.c_str(), O_RDONLY);
+        while (read(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+
+    const auto unit = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark("floor_read", floor_read)->UseManualTime()->Unit(unit);
+    benchmark::RegisterBenchmark("three_channels_swapped", three_swapped)->UseManualTime()->Unit(unit);
+    benchmark::RegisterBenchmark("three_channels_native", three_native)->UseManualTime()->Unit(unit);
+    benchmark::RegisterBenchmark("all_channels_swapped", all_swapped)->UseManualTime()->Unit(unit);
+    benchmark::RegisterBenchmark("all_channels_native", all_native)->UseManualTime()->Unit(unit);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    summary();
+    setup = nullptr;
+    return 0;
+}
