@@ -15,5 +15,6 @@ int biomagreader(header640 *header, char *path);
 // reader delivers is not looked at: unread samples stay as they were.
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path);
 
-// 1 when the open file is a folder (fopen accepts one for reading on Linux).
-int sq_is_directory(FILE *file);
+// The recording at `path` opened for binary reading, or null when it cannot
+// be opened or is a folder (which fopen accepts for reading on Linux).
+FILE *sq_open_recording(const char *path);

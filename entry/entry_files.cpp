@@ -3,8 +3,15 @@
 
 #include <sys/stat.h>
 
-int sq_is_directory(FILE *file)
+FILE *sq_open_recording(const char *path)
 {
+    FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
     struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }

@@ -47,13 +47,9 @@ const char *read_header_struct(const mxArray *input, mxArray **out)
 
 int biomagreader(header640 *header, char *path)
 {
-    FILE *file = std::fopen(path, "rb");
+    FILE *file = sq_open_recording(path);
     if (file == nullptr)
         return -1;
-    if (sq_is_directory(file)) {
-        std::fclose(file);
-        return -1;
-    }
     // The record is trivially copyable: building the result in place spares
     // a 300 kB temporary on the caller's stack.
     new (header) header640(sq_read_header(file, path));

@@ -140,7 +140,7 @@ Outcome read_samples(const mxArray *const prhs[])
     }
     // An empty list or no points: nothing to read, but the file must exist.
     if (n == 0 || npoints == 0) {
-        FILE *file = std::fopen(name, "rb");
+        FILE *file = sq_open_recording(name);
         if (file == nullptr) {
             outcome.error = "Error in reading data.";
             return outcome;
@@ -164,13 +164,9 @@ Outcome read_samples(const mxArray *const prhs[])
 
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path)
 {
-    FILE *file = std::fopen(path, "rb");
+    FILE *file = sq_open_recording(path);
     if (file == nullptr)
         return -1;
-    if (sq_is_directory(file)) {
-        std::fclose(file);
-        return -1;
-    }
     std::unique_ptr<header640> h(new (std::nothrow) header640(sq_read_header(file, path)));
     if (h)
         sq_read_data_ref(buffers, *h, n, list, offset, npoints, file);

@@ -1,25 +1,4 @@
 % megmeta in octave-cli on the recordings of make_octave_fixtures.
-1;
-
-function expect_error(call, expected)
-  % Octave puts the function's name before the text of mexErrMsgTxt.
-  try
-    evalc(call);
-  catch
-  end
-  actual = lasterr();
-  want = ['megmeta: ' expected];
-  if ~strcmp(actual, want)
-    error('%s raised "%s", expected "%s"', call, actual, want);
-  end
-end
-
-function expect(cond, what)
-  if ~cond
-    error('failed: %s', what);
-  end
-end
-
 fx = getenv('MEG_FIXTURES');
 
 usage = sprintf(['\nmegmeta v2.0\n\nReader of biomagnetic data header.\n\nUsage:\n\n' ...
@@ -28,13 +7,13 @@ usage = sprintf(['\nmegmeta v2.0\n\nReader of biomagnetic data header.\n\nUsage:
                  'Result is a struct with header fields.\n\n\n\n']);
 printed = evalc('try, megmeta(), catch, end');
 expect(strcmp(printed, usage), 'usage text of megmeta()');
-expect_error('megmeta()', 'One input required.');
+expect_error('megmeta', 'megmeta()', 'One input required.');
 printed = evalc('try, [a, b] = megmeta(''x''), catch, end');
 expect(strcmp(printed, usage), 'usage text of two outputs');
-expect_error('[a, b] = megmeta(''x'')', 'Too many output arguments');
-expect_error(['megmeta(''' fx '/missing.raw'')'], 'File not found.');
-expect_error(['megmeta(''' fx ''')'], 'File not found.');
-expect_error(['megmeta(''' fx '/' repmat('a', 1, 300) ''')'], 'File not found.');
+expect_error('megmeta', '[a, b] = megmeta(''x'')', 'Too many output arguments');
+expect_error('megmeta', ['megmeta(''' fx '/missing.raw'')'], 'File not found.');
+expect_error('megmeta', ['megmeta(''' fx ''')'], 'File not found.');
+expect_error('megmeta', ['megmeta(''' fx '/' repmat('a', 1, 300) ''')'], 'File not found.');
 
 names = {'stname', 'stver', 'stendian', 'first_name', 'last_name', 'id', 'notes', 'sub_info', ...
          'time', 'date', 'nchan', 'nelech', 'nelerefch', 'nmagch', 'nmagrefch', 'nauxch', ...

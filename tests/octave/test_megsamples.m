@@ -1,25 +1,6 @@
 % megsamples in octave-cli on the recordings of make_octave_fixtures.
 1;
 
-function expect_error(call, expected)
-  % Octave puts the function's name before the text of mexErrMsgTxt.
-  try
-    evalc(call);
-  catch
-  end
-  actual = lasterr();
-  want = ['megsamples: ' expected];
-  if ~strcmp(actual, want)
-    error('%s raised "%s", expected "%s"', call, actual, want);
-  end
-end
-
-function expect(cond, what)
-  if ~cond
-    error('failed: %s', what);
-  end
-end
-
 % The value the fixture writer stores for channel c at time point t.
 function v = pattern(c, t)
   v = mod(c * 1009 + t * 7919, 65536) - 32768;
@@ -35,9 +16,9 @@ usage = sprintf(['\nmegsamples v2.1.W64RN\nReader of biomagnetic data.\nUsage: '
                  'Result is a matrix with dimension of (number of channel)x(number of points).\n\n']);
 printed = evalc('try, megsamples(1, 0, 10), catch, end');
 expect(strcmp(printed, usage), 'usage text');
-expect_error('megsamples(1, 0, 10)', 'ERROR: Four input required.');
-expect_error(['[a, b] = megsamples(1, 0, 10, ''' rec ''')'], 'ERROR: Too many output arguments');
-expect_error(['megsamples(1, 0, 10, ''' fx '/missing.raw'')'], 'Error in reading data.');
+expect_error('megsamples', 'megsamples(1, 0, 10)', 'ERROR: Four input required.');
+expect_error('megsamples', ['[a, b] = megsamples(1, 0, 10, ''' rec ''')'], 'ERROR: Too many output arguments');
+expect_error('megsamples', ['megsamples(1, 0, 10, ''' fx '/missing.raw'')'], 'Error in reading data.');
 
 [printed, a] = evalc(['megsamples([1 2 3], 0, 1000, ''' rec ''')']);
 expect(isequal(size(a), [3 1000]) && strcmp(class(a), 'double'), 'shape of 3 x 1000');

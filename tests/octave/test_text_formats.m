@@ -1,14 +1,6 @@
 % megmeta and megsamples in octave-cli on the example recordings of the
 % three text header formats: slot s at time t stores 100 s + t (negated for
 % the electric slot), scaled by the channel's factor.
-1;
-
-function expect(cond, what)
-  if ~cond
-    error('failed: %s', what);
-  end
-end
-
 fx = getenv('MEG_FIXTURES');
 cases = {
   'runfile.rec', {'MAG_1', 'ELC_1', 'TRIGGER'}, [2 1 32], [0.5 -4 1];
