@@ -6,20 +6,17 @@
 
 namespace {
 
-void swap_word4(unsigned char *p)
-{
-    unsigned char a = p[0], b = p[1];
-    p[0] = p[3];
-    p[1] = p[2];
-    p[2] = b;
-    p[3] = a;
-}
-
+// Whole words are loaded and stored through memcpy, so any alignment is
+// fine and the compiler can vectorise the loops over sample blocks.
 void swap_words4(void *record, std::size_t offset, int count)
 {
     auto *p = static_cast<unsigned char *>(record) + offset;
-    for (int i = 0; i < count; ++i)
-        swap_word4(p + 4 * static_cast<std::size_t>(i));
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, p + 4 * static_cast<std::size_t>(i), 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(p + 4 * static_cast<std::size_t>(i), &w, 4);
+    }
 }
 
 // Channels in use, as far as the record can hold them.
@@ -70,9 +67,10 @@ void sq_swap_array2(void *buffer, int count)
 {
     auto *p = static_cast<unsigned char *>(buffer);
     for (int i = 0; i < count; ++i) {
-        unsigned char a = p[2 * i];
-        p[2 * i] = p[2 * i + 1];
-        p[2 * i + 1] = a;
+        std::uint16_t w;
+        std::memcpy(&w, p + 2 * static_cast<std::size_t>(i), 2);
+        w = __builtin_bswap16(w);
+        std::memcpy(p + 2 * static_cast<std::size_t>(i), &w, 2);
     }
 }
 
