@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/octave/text_fixtures.h"
 
 namespace {
 
@@ -55,6 +57,157 @@ void write_samples(const std::string &data, const std::string &home)
     fixtures::write_file(home + "/browser.ini", "[paths]\ndata_root = " + data + "/\nraw_data = " + data + "\n");
 }
 
+
+// Recordings for the FieldTrip reader functions (test_megft_*.m).
+
+// One channel of a toolbox recording: coils at (c, j, 100 + 10c + 40j) for
+// coil j of channel c, pointing along (0.6, 0, 0.8).
+struct ToolboxChannel {
+    const char *label;
+    unsigned char type;
+    const char *unit;
+    std::vector<float> weights;  // one per coil
+    float amvbit = 1.0f;
+    float calib = 1.0f;
+};
+
+void describe(header640 &h, const std::vector<ToolboxChannel> &channels)
+{
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        const ToolboxChannel &spec = channels[i];
+        ch_info &ch = h.ch[i];
+        const int c = static_cast<int>(i) + 1;
+        ch.type = spec.type;
+        sq_text::copy(ch.label, spec.label);
+        sq_text::copy(ch.unit, spec.unit);
+        ch.amvbit = spec.amvbit;
+        ch.calib = spec.calib;
+        ch.ncoils = static_cast<int>(spec.weights.size());
+        for (int j = 0; j < ch.ncoils; ++j) {
+            ch.wgt[j] = spec.weights[j];
+            ch.pos[j].r_s.comp[0] = static_cast<float>(c);
+            ch.pos[j].r_s.comp[1] = static_cast<float>(j);
+            ch.pos[j].r_s.comp[2] = static_cast<float>(100 + 10 * c + 40 * j);
+            ch.pos[j].u_s.comp[0] = 0.6f;
+            ch.pos[j].u_s.comp[2] = 0.8f;
+        }
+    }
+}
+
+// Replaces the first bytes of the file at `path` by `head`.
+void overwrite_head(const std::string &path, const std::string &head)
+{
+    std::string bytes = fixtures::read_file(path);
+    bytes.replace(0, head.size(), head);
+    fixtures::write_file(path, bytes);
+}
+
+void write_toolbox(const std::string &data)
+{
+    // Raw data of every kind of channel, time point by time point, scaled by
+    // amvbit / calib: 13 channels, 300 time points at 500 Hz.
+    const std::vector<ToolboxChannel> mixed = {
+        {"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}, 2.0f, 4.0f},
+        {"GRAD_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}, 3.0f},
+        {"GRAD_3", SQ_CH_MAGNETIC, "pT", {1.0f, -0.5f, -0.5f}},
+        {"REF_1", SQ_CH_MAGNETIC_REF, "fT", {1.0f}},
+        {"REF_2", SQ_CH_MAGNETIC_REF, "T", {1.0f, -1.0f}},
+        {"EEG_1", SQ_CH_ELECTRIC, "uV", {}, 0.5f},
+        {"EREF_1", SQ_CH_ELECTRIC_REF, "mV", {}},
+        {"TRIG", SQ_CH_DIGITAL, "", {}, 7.0f},
+        {"FLAG", SQ_CH_FLAG, "V", {}, 7.0f},
+        {"AUX_1", SQ_CH_AUXILIARY, "mV", {}},
+        {"", SQ_CH_PARAMETER, "deg", {}},
+        {"MAG_X", SQ_CH_MAGNETIC, "", {1.0f}},
+        {"EMU", SQ_CH_UNKNOWN, "\xb5V", {}},
+    };
+    fixtures::SampleLayout layout;
+    layout.nchan = static_cast<int>(mixed.size());
+    layout.ntp = 300;
+    layout.data_type = 3;
+    layout.rawfile = 1;
+    auto h = fixtures::make_sample_header(layout);
+    h->smpfq = 500.0f;
+    describe(*h, mixed);
+    fixtures::write_recording(data + "/ft_mixed.raw", *h);
+
+    // An average stored channel by channel in padded blocks, with its
+    // pre-trigger points, header and samples in the other byte order.
+    fixtures::SampleLayout blocks;
+    blocks.nchan = 3;
+    blocks.ntp = 100;
+    blocks.data_type = 0;
+    blocks.multiplexed = false;
+    blocks.aligned = true;
+    auto b = fixtures::make_sample_header(blocks);
+    b->smpfq = 250.0f;
+    b->ntppre = 20;
+    b->navrg = 64;
+    describe(*b, {{"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                  {"MAG_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
+                  {"MAG_3", SQ_CH_MAGNETIC, "fT", {1.0f}}});
+    fixtures::write_recording(data + "/ft_blocks.raw", *b);
+    // The same cut inside the last block: 60 of its 100 points remain.
+    std::string cut_blocks = fixtures::read_file(data + "/ft_blocks.raw");
+    cut_blocks.resize(static_cast<std::size_t>(fixtures::sample_offset(*b, 3, 60)));
+    fixtures::write_file(data + "/ft_blocks_cut.raw", cut_blocks);
+
+    // Electric and trigger channels only (no gradiometer description), in
+    // floats of the other byte order.
+    fixtures::SampleLayout eeg;
+    eeg.nchan = 4;
+    eeg.ntp = 200;
+    eeg.data_type = 2;
+    eeg.rawfile = 1;
+    auto e = fixtures::make_sample_header(eeg);
+    e->smpfq = 1000.0f;
+    describe(*e, {{"EEG_1", SQ_CH_ELECTRIC, "uV", {}, 0.5f},
+                  {"EEG_2", SQ_CH_ELECTRIC, "uV", {}, 0.25f},
+                  {"TRIG", SQ_CH_DIGITAL, "", {}, 0.5f},
+                  {"STIM", SQ_CH_FLAG, "", {}}});
+    fixtures::write_recording(data + "/ft_swapped.raw", *e);
+
+    // A legacy 256-channel raw file: the conversion makes it time-multiplexed
+    // 16-bit data in the other byte order from header_size on.
+    fixtures::SampleLayout legacy;
+    legacy.nchan = 3;
+    legacy.ntp = 150;
+    legacy.data_type = 0;
+    legacy.start_data = static_cast<int>(sizeof(header));
+    legacy.rawfile = 1;
+    auto lh = fixtures::make_sample_header(legacy);
+    const std::vector<ToolboxChannel> legacy_channels = {
+        {"MAG_001", SQ_CH_MAGNETIC, "fT", {1.0f}, 1.0f, 2.0f},
+        {"MAG_002", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
+        {"ELE_1", SQ_CH_ELECTRIC, "uV", {}},
+    };
+    describe(*lh, legacy_channels);
+    fixtures::write_recording(data + "/ft_legacy.raw", *lh);
+    auto l = fixtures::make_legacy_header(legacy.nchan, "Cyd");
+    l->header_size = static_cast<int>(sizeof(header));
+    l->header_type = 4;
+    l->rawfile = 1;
+    l->isns = 45;
+    l->ntpdata = legacy.ntp;
+    l->smpfq = 2000.0f;
+    l->nmagch = 2;
+    l->nelech = 1;
+    for (int c = 0; c < legacy.nchan; ++c)
+        l->ch[c] = lh->ch[c];
+    overwrite_head(data + "/ft_legacy.raw", fixtures::legacy_header_bytes(*l));
+
+    // A file cut short: the header promises 300 time points, the file holds 250.
+    fixtures::SampleLayout cut;
+    cut.nchan = 2;
+    cut.ntp = 250;
+    cut.data_type = 4;
+    auto t = fixtures::make_sample_header(cut);
+    t->smpfq = 100.0f;
+    fixtures::write_recording(data + "/ft_truncated.raw", *t);
+    t->ntpdata = 300;
+    overwrite_head(data + "/ft_truncated.raw", fixtures::header640_bytes(*t));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,6 +221,8 @@ int main(int argc, char **argv)
         write_native(data);
         write_legacy(data);
         write_samples(data, argv[2]);
+        write_text_formats(data);
+        write_toolbox(data);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_octave_fixtures: %s\n", e.what());

@@ -1,0 +1,105 @@
+% megft_read_data in octave-cli on the recordings of make_octave_fixtures.
+1;
+
+function expect(cond, what)
+  if ~cond
+    error('failed: %s', what);
+  end
+end
+
+function expect_id(call, id)
+  try
+    call();
+  catch err
+    if ~strcmp(err.identifier, id)
+      error('%s raised %s (%s), expected %s', func2str(call), err.identifier, err.message, id);
+    end
+    return;
+  end
+  error('%s raised no error, expected %s', func2str(call), id);
+end
+
+function x = quiet_megsamples(chans, offset, npoints, f)
+  evalc('x = megsamples(chans, offset, npoints, f);');
+end
+
+addpath(getenv('MEG_TOOLBOX'));
+fx = getenv('MEG_FIXTURES');
+home = getenv('HOME');
+
+% file, the factor from the recording's unit to the unit of chanunit, per channel
+cases = {
+  'ft_mixed.raw', [1e-15 1e-15 1e-12 1e-15 1 1e-6 1e-3 1 1 1e-3 1 1 1e-6]
+  'ft_blocks.raw', [1e-15 1e-15 1e-15]
+  'ft_blocks_cut.raw', [1e-15 1e-15 1e-15]
+  'ft_swapped.raw', [1e-6 1e-6 1 1]
+  'ft_legacy.raw', [1e-15 1e-15 1e-6]
+  'ft_truncated.raw', [1 1]
+};
+
+for k = 1:size(cases, 1)
+  [file, factor] = cases{k, :};
+  f = [fx '/' file];
+  hdr = megft_read_header(f);
+  n = hdr.nChans;
+  ns = hdr.nSamples;
+  raw = quiet_megsamples(1:n, 0, ns, f);
+  expect(any(raw(:) ~= 0), [file ': the fixture holds samples']);
+  dat = megft_read_data(f, hdr, 1, ns, 1:n);
+  expect(isequal(dat, bsxfun(@times, raw, factor')), [file ': every channel in its unit']);
+  expect(isequal(megft_read_data(f), dat) && isequal(megft_read_data(f, []), dat), [file ': defaults']);
+
+  % A span, channels out of order and twice, and the last time point alone.
+  chans = [n 1 n];
+  b = max(1, ns - 40);
+  part = megft_read_data(f, hdr, b, ns - 1, chans);
+  expect(isequal(part, dat(chans, b:ns - 1)), [file ': span of chosen channels']);
+  expect(isequal(megft_read_data(f, hdr, ns, ns, 1), dat(1, ns)), [file ': last time point']);
+  expect(isequal(size(megft_read_data(f, hdr, 1, 5, [])), [0 5]), [file ': no channels']);
+
+  % Requests outside the recording: begsample, endsample, chanindx, error.
+  bad = {
+    0, 5, 1, 'megft:InvalidBegSample'
+    ns + 1, ns + 1, 1, 'megft:InvalidBegSample'
+    1.5, 5, 1, 'megft:InvalidBegSample'
+    [1 2], 5, 1, 'megft:InvalidBegSample'
+    NaN, 5, 1, 'megft:InvalidBegSample'
+    5, 4, 1, 'megft:InvalidEndSample'
+    1, ns + 1, 1, 'megft:InvalidEndSample'
+    1, 2.5, 1, 'megft:InvalidEndSample'
+    1, Inf, 1, 'megft:InvalidEndSample'
+    1, 5, 0, 'megft:InvalidChanIndx'
+    1, 5, [1 n + 1], 'megft:InvalidChanIndx'
+    1, 5, 1.5, 'megft:InvalidChanIndx'
+    1, 5, true, 'megft:InvalidChanIndx'
+    1, 5, ones(2, 2), 'megft:InvalidChanIndx'
+  };
+  for r = 1:size(bad, 1)
+    [bs, es, ci, id] = bad{r, :};
+    try
+      megft_read_data(f, hdr, bs, es, ci);
+      raised = '';
+    catch err
+      raised = err.identifier;
+    end
+    expect(strcmp(raised, id), sprintf('%s: request %d raises %s, not "%s"', file, r, id, raised));
+  end
+end
+
+% Files cut short: the header promises 300 time points, the file holds 250;
+% the last channel block holds 60 of 100.
+expect_id(@() megft_read_data([fx '/ft_truncated.raw'], [], 1, 251, 1), 'megft:InvalidEndSample');
+expect_id(@() megft_read_data([fx '/ft_blocks_cut.raw'], [], 1, 61, 3), 'megft:InvalidEndSample');
+% A header without samples.
+expect_id(@() megft_read_data([fx '/native.raw'], [], 1, 1, 1), 'megft:InvalidBegSample');
+
+f = [fx '/ft_mixed.raw'];
+hdr = megft_read_header(f);
+rte = hdr;
+rte.orig.data_type = 7;
+expect_id(@() megft_read_data(f, rte, 1, 5, 1), 'megft:UnsupportedDataType');
+expect_id(@() megft_read_data([fx '/missing.raw'], hdr, 1, 5, 1), 'megft:ReadFailed');
+setenv('HOME', [home '/nowhere']);
+expect_id(@() megft_read_data(f, hdr, 1, 5, 1), 'megft:NoConfiguration');
+setenv('HOME', home);
+disp('megft_read_data in Octave: all checks passed');

@@ -1,0 +1,100 @@
+% megft_read_header in octave-cli on the recordings of make_octave_fixtures.
+1;
+
+function expect(cond, what)
+  if ~cond
+    error('failed: %s', what);
+  end
+end
+
+function expect_id(call, id)
+  try
+    call();
+  catch err
+    if ~strcmp(err.identifier, id)
+      error('%s raised %s (%s), expected %s', func2str(call), err.identifier, err.message, id);
+    end
+    return;
+  end
+  error('%s raised no error, expected %s', func2str(call), id);
+end
+
+toolbox = getenv('MEG_TOOLBOX');
+addpath(toolbox);
+if strcmp(getenv('MEG_TOOLBOX_ONLY'), '1')
+  % The installed folder alone holds the plug-ins, their help and the functions.
+  for name = {'megmeta', 'megsamples', 'megft_read_header', 'megft_read_data'}
+    expect(strcmp(fileparts(which(name{1})), toolbox), [name{1} ' in the toolbox folder']);
+  end
+  expect(~isempty(strfind(help('megsamples'), 'browser.ini')), 'help of megsamples');
+end
+fx = getenv('MEG_FIXTURES');
+
+% file, Fs, nSamples, nSamplesPre, labels, type words, units
+cases = {
+  'ft_mixed.raw', 500, 300, 0, ...
+    {'MAG_1'; 'GRAD_2'; 'GRAD_3'; 'REF_1'; 'REF_2'; 'EEG_1'; 'EREF_1'; 'TRIG'; 'FLAG'; 'AUX_1'; '11'; 'MAG_X'; 'EMU'}, ...
+    {'megmag'; 'megaxial'; 'megaxial'; 'refmag'; 'refmag'; 'eeg'; 'eeg'; 'trigger'; 'trigger'; 'misc'; 'misc'; 'megmag'; 'misc'}, ...
+    {'T'; 'T'; 'T'; 'T'; 'T'; 'V'; 'V'; 'unknown'; 'unknown'; 'V'; 'deg'; 'unknown'; 'V'}
+  'ft_blocks.raw', 250, 100, 20, {'MAG_1'; 'MAG_2'; 'MAG_3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'T'; 'T'}
+  'ft_blocks_cut.raw', 250, 60, 20, {'MAG_1'; 'MAG_2'; 'MAG_3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'T'; 'T'}
+  'ft_swapped.raw', 1000, 200, 0, {'EEG_1'; 'EEG_2'; 'TRIG'; 'STIM'}, ...
+    {'eeg'; 'eeg'; 'trigger'; 'trigger'}, {'V'; 'V'; 'unknown'; 'unknown'}
+  'ft_legacy.raw', 2000, 150, 0, {'MAG_001'; 'MAG_002'; 'ELE_1'}, {'megmag'; 'megaxial'; 'eeg'}, {'T'; 'T'; 'V'}
+  'ft_truncated.raw', 100, 250, 0, {'C1'; 'C2'}, {'megmag'; 'megmag'}, {'unknown'; 'unknown'}
+  'native.raw', 1000, 0, 0, {'C1'; 'C2'; 'C3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'unknown'; 'unknown'}
+};
+
+for k = 1:size(cases, 1)
+  [file, fs, nsamples, npre, labels, types, units] = cases{k, :};
+  f = [fx '/' file];
+  hdr = megft_read_header(f);
+  n = numel(labels);
+  expect(hdr.Fs == fs && hdr.nChans == n && hdr.nTrials == 1, [file ': Fs, nChans, nTrials']);
+  expect(hdr.nSamples == nsamples && hdr.nSamplesPre == npre, [file ': nSamples, nSamplesPre']);
+  expect(iscell(hdr.label) && isequal(hdr.label, labels), [file ': label']);
+  expect(isequal(hdr.chantype, types), [file ': chantype']);
+  expect(isequal(hdr.chanunit, units), [file ': chanunit']);
+  % The whole megmeta struct (a full isequal of it takes seconds in Octave).
+  o = megmeta(f);
+  expect(isequal(fieldnames(hdr.orig), fieldnames(o)) && isequal(hdr.orig.ch(n), o.ch(n)) && ...
+         isequal(hdr.orig.smpl(1), o.smpl(1)) && hdr.orig.ntpdata == o.ntpdata, [file ': orig']);
+
+  meg = find(strncmp(types, 'meg', 3) | strcmp(types, 'refmag'));
+  expect(isfield(hdr, 'grad') == ~isempty(meg), [file ': grad only with magnetic channels']);
+  if isempty(meg)
+    continue;
+  end
+  g = hdr.grad;
+  expect(isequal(g.label, labels(meg)) && isequal(g.chantype, types(meg)) && ...
+         isequal(g.chanunit, units(meg)) && strcmp(g.unit, 'mm'), [file ': grad labels and units']);
+  ncoils = arrayfun(@(i) hdr.orig.ch(i).ncoils, meg);
+  expect(isequal(size(g.coilpos), [sum(ncoils) 3]) && isequal(size(g.coilori), [sum(ncoils) 3]), ...
+         [file ': one row per coil']);
+  expect(isequal(size(g.tra), [numel(meg) sum(ncoils)]), [file ': tra shape']);
+  expect(isequal(size(g.chanpos), [numel(meg) 3]) && isequal(size(g.chanori), [numel(meg) 3]), ...
+         [file ': chanpos and chanori shape']);
+  col = 0;
+  for i = 1:numel(meg)
+    d = hdr.orig.ch(meg(i));
+    cols = col + (1:d.ncoils);
+    expect(abs(sum(g.tra(i, :)) - sum(d.wgt(1:d.ncoils))) < 1e-12, [file ': tra row sums the weights']);
+    expect(isequal(g.tra(i, cols), d.wgt(1:d.ncoils)'), [file ': tra row holds the coil weights']);
+    for j = 1:d.ncoils
+      expect(isequal(g.coilpos(cols(j), :), d.pos(j).r_s.comp') && ...
+             isequal(g.coilori(cols(j), :), d.pos(j).u_s.comp'), [file ': coil position']);
+    end
+    if d.ncoils == 0
+      expect(all(isnan([g.chanpos(i, :) g.chanori(i, :)])), [file ': no coil, no position']);
+      continue;
+    end
+    expect(isequal(g.chanpos(i, :), g.coilpos(cols(1), :)) && ...
+           isequal(g.chanori(i, :), g.coilori(cols(1), :)), [file ': chanpos is the first coil']);
+    col = cols(end);
+  end
+end
+
+expect_id(@() megft_read_header([fx '/missing.raw']), 'megft:FileNotFound');
+expect_id(@() megft_read_header(fx), 'megft:FileNotFound');
+expect_id(@() megft_read_header([fx '/notes.txt']), 'megft:UnknownFormat');
+disp('megft_read_header in Octave: all checks passed');

@@ -1,0 +1,157 @@
+function hdr = megft_read_header(filename)
+% MEGFT_READ_HEADER  Header of a biomagnetic recording for FieldTrip.
+%
+%   HDR = MEGFT_READ_HEADER(FILENAME) reads the header of the recording
+%   FILENAME with megmeta and returns it in FieldTrip's form:
+%
+%     Fs           sampling frequency in Hz
+%     nChans       number of channels
+%     nSamples     time points per channel that the file holds
+%     nSamplesPre  0 for continuous recordings; the pre-trigger time points
+%                  of a recording stored channel by channel (an average)
+%     nTrials      1: the recording is read as one continuous trial
+%     label        nChans x 1 cell array of channel labels (the channel
+%                  number when a label is empty)
+%     chantype     nChans x 1 cell array: 'megmag' (one coil), 'megaxial'
+%                  (two coils or more), 'refmag', 'eeg', 'trigger' (digital
+%                  and flag channels) or 'misc'
+%     chanunit     nChans x 1 cell array: 'T' and 'V' for channels recorded
+%                  in (femto, pico, nano, micro, milli) teslas or volts,
+%                  'unknown' for trigger channels and channels without a
+%                  unit, else the recording's own unit text
+%     grad         the magnetic and magnetic reference channels: label,
+%                  coilpos, coilori (one row per coil), tra (coil weights),
+%                  chanpos, chanori (the first coil), chantype, chanunit,
+%                  unit 'mm'; absent when there are none
+%     orig         the whole struct of megmeta
+%
+%   With FieldTrip:
+%
+%     hdr = ft_read_header(file, 'headerformat', 'megft_read_header');
+%     dat = ft_read_data(file, 'header', hdr, 'dataformat', 'megft_read_data');
+%
+%   Errors: megft:FileNotFound when FILENAME cannot be opened,
+%   megft:UnknownFormat when it is not a recording of a recognised format.
+%
+%   See also MEGFT_READ_DATA, MEGMETA, MEGSAMPLES.
+
+if nargin < 1 || ~ischar(filename) || isempty(filename)
+  error('megft:FileNotFound', 'megft_read_header needs a file name');
+end
+try
+  orig = megmeta(filename);
+catch
+  error('megft:FileNotFound', 'cannot open %s', filename);
+end
+if isempty(orig.stname)
+  error('megft:UnknownFormat', '%s is not a recording of a recognised format', filename);
+end
+
+nchan = min(max(orig.nchan, 0), numel(orig.ch));
+[chantype, chanunit] = megft_channels(orig, nchan);
+
+hdr = struct();
+hdr.Fs = orig.smpfq;
+hdr.nChans = nchan;
+hdr.nSamples = samples_held(orig, nchan, filename);
+hdr.nSamplesPre = 0;
+if orig.multiplexed_data == 0
+  hdr.nSamplesPre = min(max(orig.ntppre, 0), hdr.nSamples);
+end
+hdr.nTrials = 1;
+hdr.label = channel_labels(orig, nchan);
+hdr.chantype = chantype;
+hdr.chanunit = chanunit;
+meg = find(strncmp(chantype, 'meg', 3) | strcmp(chantype, 'refmag'));
+if ~isempty(meg)
+  hdr.grad = sensors(orig, meg, hdr);
+end
+hdr.orig = orig;
+end
+
+function label = channel_labels(orig, nchan)
+label = cell(nchan, 1);
+for c = 1:nchan
+  text = strtrim(orig.ch(c).label);
+  if isempty(text)
+    text = sprintf('%d', c);
+  end
+  label{c} = text;
+end
+end
+
+% Time points per channel the header describes, cut to what the file
+% holds, so that a read never runs into a part the file lacks.
+function n = samples_held(orig, nchan, filename)
+if orig.multiplexed_data == 1
+  n = orig.ntpdata;
+elseif orig.multiplexed_data == 0
+  n = orig.ntpch;
+else
+  n = 0;
+end
+n = max(n, 0);
+switch orig.data_type
+  case {0, 3, 6}
+    width = 2;
+  case {1, 2, 4, 5}
+    width = 4;
+  otherwise
+    return;
+end
+info = dir(filename);
+if nchan == 0 || numel(info) ~= 1
+  return;
+end
+values = floor((info.bytes - orig.start_data) / width);
+if orig.multiplexed_data == 1
+  held = floor(values / nchan);
+else
+  stride = orig.ntpch;
+  if orig.ave_alignement == 1
+    stride = 64 * ceil(stride / 64);
+  end
+  held = values - (nchan - 1) * stride;
+end
+n = max(0, min(n, held));
+end
+
+% FieldTrip's gradiometer description: one row of tra per channel, one
+% column per coil, holding the coil's weight.
+function grad = sensors(orig, meg, hdr)
+ncoils = zeros(numel(meg), 1);
+for i = 1:numel(meg)
+  d = orig.ch(meg(i));
+  ncoils(i) = min(max(d.ncoils, 0), min(numel(d.wgt), numel(d.pos)));
+end
+total = sum(ncoils);
+coilpos = zeros(total, 3);
+coilori = zeros(total, 3);
+tra = zeros(numel(meg), total);
+chanpos = nan(numel(meg), 3);
+chanori = nan(numel(meg), 3);
+k = 0;
+for i = 1:numel(meg)
+  d = orig.ch(meg(i));
+  for j = 1:ncoils(i)
+    k = k + 1;
+    coilpos(k, :) = d.pos(j).r_s.comp(:)';
+    coilori(k, :) = d.pos(j).u_s.comp(:)';
+    tra(i, k) = d.wgt(j);
+    if j == 1
+      chanpos(i, :) = coilpos(k, :);
+      chanori(i, :) = coilori(k, :);
+    end
+  end
+end
+grad = struct();
+grad.label = hdr.label(meg);
+grad.coilpos = coilpos;
+grad.coilori = coilori;
+grad.tra = tra;
+grad.chanpos = chanpos;
+grad.chanori = chanori;
+grad.chantype = hdr.chantype(meg);
+grad.chanunit = hdr.chanunit(meg);
+grad.unit = 'mm';
+end
