@@ -10,8 +10,9 @@ function hdr = megft_read_header(filename)
 %     nSamplesPre  0 for continuous recordings; the pre-trigger time points
 %                  of a recording stored channel by channel (an average)
 %     nTrials      1: the recording is read as one continuous trial
-%     label        nChans x 1 cell array of channel labels (the channel
-%                  number when a label is empty)
+%     label        nChans x 1 cell array of channel labels, made unique:
+%                  the channel number for an empty label, and the channel
+%                  number appended to a label that an earlier channel has
 %     chantype     nChans x 1 cell array: 'megmag' (one coil), 'megaxial'
 %                  (two coils or more), 'refmag', 'eeg', 'trigger' (digital
 %                  and flag channels) or 'misc'
@@ -69,12 +70,18 @@ end
 hdr.orig = orig;
 end
 
+% FieldTrip selects channels by label, so every label must be unique: an
+% empty label becomes the channel number, a repeated one gets the channel
+% number appended.
 function label = channel_labels(orig, nchan)
 label = cell(nchan, 1);
 for c = 1:nchan
   text = strtrim(orig.ch(c).label);
   if isempty(text)
     text = sprintf('%d', c);
+  end
+  while any(strcmp(label(1:c - 1), text))
+    text = sprintf('%s_%d', text, c);
   end
   label{c} = text;
 end

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/fixtures/native_writer.h"
+#include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/octave/text_fixtures.h"
@@ -208,6 +209,52 @@ void write_toolbox(const std::string &data)
     overwrite_head(data + "/ft_truncated.raw", fixtures::header640_bytes(*t));
 }
 
+// Samples of `slots` slots over `ntp` time points, time point after time
+// point: 100 (s + 1) + t for slot s, every other slot negated.
+std::vector<int> text_samples(int slots, int ntp)
+{
+    std::vector<int> v;
+    for (int t = 0; t < ntp; ++t)
+        for (int s = 0; s < slots; ++s)
+            v.push_back((s % 2 == 0 ? 1 : -1) * (100 * (s + 1) + t));
+    return v;
+}
+
+// The text-header formats, with magnetic, reference, electric and trigger
+// channels and units with prefixes.
+void write_toolbox_text(const std::string &data)
+{
+    fixtures::RunfileRecording r = fixtures::example_runfile();
+    r.channels[0].units = "fT/V";
+    fixtures::RunfileChannel ref = r.channels[0];
+    ref.name = "MAG_REF_1";
+    ref.position[2] = 9.0f;
+    fixtures::RunfileChannel aux = r.channels[1];
+    aux.name = "AUX_1";
+    r.channels[1].units = "uV";
+    r.channels.insert(r.channels.begin() + 1, ref);
+    r.channels.insert(r.channels.end() - 1, aux);
+    r.samples = text_samples(static_cast<int>(r.channels.size()), 40);
+    fixtures::write_runfile(data + "/ft_runfile.run", r);
+
+    const std::pair<fixtures::BiomagDataFormat, const char *> sectioned[] = {
+        {fixtures::BiomagDataFormat::atb, "/ft_atb.dat"},
+        {fixtures::BiomagDataFormat::bmdsys, "/ft_bmdsys.dat"},
+    };
+    for (const auto &[format, name] : sectioned) {
+        fixtures::BiomagDataRecording b = fixtures::example_biomagdata(format);
+        b.units[0] = "fT";
+        b.units[1] = "pT";
+        b.units[2] = "uV";
+        fixtures::SensorChannel ref = b.channels[0];
+        ref.section = fixtures::SensorSection::reference;
+        ref.number = 1;
+        b.channels.insert(b.channels.begin() + 2, ref);
+        b.samples = text_samples(static_cast<int>(b.channels.size()), 30);
+        fixtures::write_biomagdata(data + name, b);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -223,6 +270,7 @@ int main(int argc, char **argv)
         write_samples(data, argv[2]);
         write_text_formats(data);
         write_toolbox(data);
+        write_toolbox_text(data);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_octave_fixtures: %s\n", e.what());

@@ -35,6 +35,9 @@ cases = {
   'ft_swapped.raw', [1e-6 1e-6 1 1]
   'ft_legacy.raw', [1e-15 1e-15 1e-6]
   'ft_truncated.raw', [1 1]
+  'ft_runfile.run', [1e-15 1e-15 1e-6 1 1]
+  'ft_atb.dat', [1e-15 1e-15 1e-12 1e-6 1 1]
+  'ft_bmdsys.dat', [1e-15 1e-15 1e-12 1e-6 1 1]
 };
 
 for k = 1:size(cases, 1)

@@ -42,6 +42,12 @@ cases = {
     {'eeg'; 'eeg'; 'trigger'; 'trigger'}, {'V'; 'V'; 'unknown'; 'unknown'}
   'ft_legacy.raw', 2000, 150, 0, {'MAG_001'; 'MAG_002'; 'ELE_1'}, {'megmag'; 'megaxial'; 'eeg'}, {'T'; 'T'; 'V'}
   'ft_truncated.raw', 100, 250, 0, {'C1'; 'C2'}, {'megmag'; 'megmag'}, {'unknown'; 'unknown'}
+  'ft_runfile.run', 1000, 40, 0, {'MAG_1'; 'MAG_REF_1'; 'ELC_1'; 'AUX_1'; 'TRIGGER'}, ...
+    {'megmag'; 'refmag'; 'eeg'; 'misc'; 'misc'}, {'T'; 'T'; 'V'; 'V'; 'unknown'}
+  'ft_atb.dat', 1000, 30, 0, {'MAG_001'; 'MAG_002'; 'REF_001'; 'ELEC_001'; 'ID_UPPER'; 'FLG_002'}, ...
+    {'megmag'; 'megmag'; 'refmag'; 'eeg'; 'trigger'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'unknown'; 'unknown'}
+  'ft_bmdsys.dat', 1000, 30, 0, {'MAG_001'; 'MAG_002'; 'REF_001'; 'ELEC_001'; 'FLG_002'; 'FLG_002_6'}, ...
+    {'megmag'; 'megmag'; 'refmag'; 'eeg'; 'trigger'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'unknown'; 'unknown'}
   'native.raw', 1000, 0, 0, {'C1'; 'C2'; 'C3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'unknown'; 'unknown'}
 };
 
