@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "header/old_header.h"
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
 #include "header/sq_text_readers.h"
@@ -23,6 +24,8 @@ constexpr unsigned foreign_order_nchan = 1024;
 
 enum format_code {
     format_unknown = 0,
+    format_oldest = SQ_FORMAT_OLDEST, // selected by no rule: sq_read_header_as only
+    format_rtea = SQ_FORMAT_RTEA,     // likewise
     format_runfile = 3,
     format_atb = 31,
     format_bmdsys = 51,
@@ -122,13 +125,10 @@ bool take_master_header(const char *path, header640 &h)
 
 } // namespace
 
-// Every way out returns `result` itself, so that the 300 kB record is built
-// in the caller's storage rather than copied.
 header640 sq_read_header(FILE *file, const char *path)
 {
-    header640 result{};
     if (file == nullptr)
-        return result;
+        return header640{};
 
     char bytes[recognition_bytes] = {};
     std::rewind(file);
@@ -141,10 +141,28 @@ header640 sq_read_header(FILE *file, const char *path)
     char third[RK_PARSE_WORD_MAX + 1] = "";
     if (rk_parse(bytes, recognition_bytes, "sSs", first, second, third) != 0)
         std::fputs(msg_parse_failed, stdout);
+    return sq_read_header_as(file, path, recognise(first, second));
+}
+
+// Every way out returns `result` itself, so that the 300 kB record is built
+// in the caller's storage rather than copied.
+header640 sq_read_header_as(FILE *file, const char *path, int code)
+{
+    header640 result{};
+    if (file == nullptr)
+        return result;
 
     // A reader's record is built straight into `result` (placement over a
     // trivially copyable record), not in a 300 kB temporary beside it.
-    switch (recognise(first, second)) {
+    switch (code) {
+    case format_oldest:
+        new (&result) header640(sq_read_old_header640(file));
+        break;
+    case format_rtea:
+        new (&result) header640(sq_read_rtea_header640(file));
+        result.raw_header_type = 2;
+        std::memcpy(result.stendian, "LE", 3);
+        break;
     case format_runfile:
         new (&result) header640(sq_read_ge_header640(file));
         break;
@@ -163,7 +181,7 @@ header640 sq_read_header(FILE *file, const char *path)
             return result;
         }
         break;
-    case format_unknown:
+    default:
         return result;
     }
 

@@ -72,6 +72,7 @@ end
 % Each channel is read once, however often it is asked for.
 [wanted, ~, where] = unique(chans);
 offset = begsample - 1;
+raw = [];
 try
   evalc('raw = megsamples(wanted, offset, npoints, filename);');
 catch err
