@@ -6,6 +6,7 @@
 #include <new>
 
 #include "header/old_header.h"
+#include "header/sq_ifn_reader.h"
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
 #include "header/sq_text_readers.h"
@@ -28,6 +29,7 @@ enum format_code {
     format_rtea = SQ_FORMAT_RTEA,     // likewise
     format_runfile = 3,
     format_atb = 31,
+    format_dm10 = 41,
     format_bmdsys = 51,
     format_legacy = 10,
     format_native = 20,
@@ -44,6 +46,7 @@ struct recognition_rule {
 constexpr recognition_rule recognition_rules[] = {
     {"BIOMAG_RUNFILE", nullptr, format_runfile},
     {"FORMAT:", "ATB-BIOMAGDATA", format_atb},
+    {"[HeaderType]", "FORMAT=DM1.0", format_dm10},
     {"FORMAT:", "BMDSYS-Apollo55", format_bmdsys},
     {"SQ_BIOMAG", "2.0", format_native},
     {"SQ_BIOMAG", nullptr, format_legacy},
@@ -168,6 +171,9 @@ header640 sq_read_header_as(FILE *file, const char *path, int code)
         break;
     case format_atb:
         new (&result) header640(sq_read_atb_header640(file));
+        break;
+    case format_dm10:
+        new (&result) header640(sq_read_ifn_header640(file));
         break;
     case format_bmdsys:
         new (&result) header640(sq_read_bmdsys_header640(file));
