@@ -1,0 +1,21 @@
+// Fuzz target: the format dispatcher on arbitrary file bytes, reaching every
+// recognised format and the legacy conversion.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "fuzz/fuzz_input.h"
+#include "header/sq_lib_header.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FILE *file = fuzz::open_bytes(data, size);
+    if (file == nullptr)
+        return 0;
+    // No path: the master-header lookup has a target of its own.
+    std::unique_ptr<header640> h(new header640(sq_read_header(file, nullptr)));
+    std::fclose(file);
+    return 0;
+}

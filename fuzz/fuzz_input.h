@@ -1,0 +1,66 @@
+// Helpers shared by the fuzz targets and their seed writers: the fuzzer's
+// bytes as a stream or a file, and seed files written into a corpus folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace fuzz {
+
+// The bytes as a read-only stream (closed by the caller); null for no bytes,
+// which fmemopen does not take.
+inline FILE *open_bytes(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    return fmemopen(const_cast<std::uint8_t *>(data), size, "rb");
+}
+
+// A scratch folder of this process, made on first use and left for the
+// operating system's temporary-file cleaning (a fuzzer is ended by signals).
+inline const std::string &scratch_dir()
+{
+    static const std::string dir = [] {
+        std::string pattern = "/tmp/megfuzz-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        return pattern;
+    }();
+    return dir;
+}
+
+// Writes `size` bytes to `path`, replacing what was there; false on failure.
+inline bool write_bytes(const std::string &path, const void *data, std::size_t size)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+// A seed writer's main: the corpus folder from argv[1], or a usage message.
+inline const char *seed_folder(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s corpus-folder\n", argc > 0 ? argv[0] : "seed");
+        std::exit(2);
+    }
+    return argv[1];
+}
+
+// Writes one seed file `name` into `folder`; ends the program on failure.
+inline void write_seed(const std::string &folder, const std::string &name, const std::string &bytes)
+{
+    if (!write_bytes(folder + "/" + name, bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "cannot write seed %s/%s\n", folder.c_str(), name.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace fuzz

@@ -1,0 +1,38 @@
+// Seeds of fuzz_dispatcher: one recording of every format the dispatcher
+// recognises, in both byte orders where the format has two.
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "tests/fixtures/native_writer.h"
+#include "tests/fixtures/runfile_writer.h"
+#include "tests/fixtures/sample_writer.h"
+
+using namespace fixtures;
+
+int main(int argc, char **argv)
+{
+    const std::string dir = fuzz::seed_folder(argc, argv);
+
+    SampleLayout layout;
+    layout.nchan = 3;
+    layout.ntp = 8;
+    auto native = make_sample_header(layout);
+    fuzz::write_seed(dir, "native.raw", header640_bytes(*native));
+    fuzz::write_seed(dir, "native_swapped.raw", header640_bytes(*native, ByteOrder::swapped));
+    native->rawfile = 1;
+    fuzz::write_seed(dir, "native_rawfile.raw", header640_bytes(*native));
+
+    auto legacy = make_legacy_header(4);
+    legacy->nsmpl = 2;
+    fuzz::write_seed(dir, "legacy.raw", legacy_header_bytes(*legacy));
+    fuzz::write_seed(dir, "legacy_swapped.raw", legacy_header_bytes(*legacy, ByteOrder::swapped));
+
+    RunfileRecording runfile = example_runfile();
+    fuzz::write_seed(dir, "runfile.run", runfile_text(runfile) + runfile_samples(runfile));
+    for (BiomagDataFormat f : {BiomagDataFormat::atb, BiomagDataFormat::bmdsys}) {
+        BiomagDataRecording r = example_biomagdata(f);
+        fuzz::write_seed(dir, f == BiomagDataFormat::atb ? "atb.dat" : "bmdsys.dat",
+                         biomagdata_text(r) + biomagdata_samples(r));
+    }
+    return 0;
+}
