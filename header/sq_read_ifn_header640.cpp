@@ -6,8 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
-#include <string>
+#include <new>
 
 #include "geometry/sq_lib_general.h"
 #include "header/sq_ifn_reader.h"
@@ -94,15 +95,21 @@ int count_time_points(FILE *file, off_t data, int nchan)
 }
 
 // A section's text: from just behind its header to just behind the next
-// "[" (or to the end of the header). False, after the token message, when
-// the section is absent.
-bool section_text(const char *text, const char *name, std::string &section)
+// "[" (or to the end of the keyword text), copied into `room` of `size`
+// bytes. False, after the token message, when the section is absent.
+bool section_text(const char *text, const char *name, char *room, std::size_t size)
 {
+    room[0] = '\0';
     const char *begin = sq_setpos_runfile(text, name);
     if (begin == nullptr)
         return false;
     const char *bracket = std::strchr(begin, '[');
-    section.assign(begin, bracket != nullptr ? bracket + 1 : begin + std::strlen(begin));
+    std::size_t length = bracket != nullptr ? static_cast<std::size_t>(bracket + 1 - begin)
+                                            : std::strlen(begin);
+    if (length >= size)
+        length = size - 1;
+    std::memcpy(room, begin, length);
+    room[length] = '\0';
     return true;
 }
 
@@ -112,9 +119,8 @@ struct channel_key {
     channel_key(const char *format, int i) { std::snprintf(text, sizeof text, format, i); }
 };
 
-void read_channels(const std::string &section, header640 &h)
+void read_channels(const char *s, header640 &h)
 {
-    const char *s = section.c_str();
     for (int i = 0; i < h.nchan; ++i) {
         ch_info &c = h.ch[i];
         char word[word_size] = "";
@@ -131,14 +137,14 @@ void read_channels(const std::string &section, header640 &h)
 
 // calib becomes first gain x calib x second gain; an absent gain counts as
 // 1, and a product of 0 as 1.0.
-void apply_gains(const std::string *section, header640 &h)
+void apply_gains(const char *section, header640 &h)
 {
     for (int i = 0; i < h.nchan; ++i) {
         int first = 1;
         int second = 1;
         if (section != nullptr) {
-            sq_parse_runfile(section->c_str(), channel_key("AmpFirst%d=", i).text, "%d", &first);
-            sq_parse_runfile(section->c_str(), channel_key("AmpSecond%d=", i).text, "%d", &second);
+            sq_parse_runfile(section, channel_key("AmpFirst%d=", i).text, "%d", &first);
+            sq_parse_runfile(section, channel_key("AmpSecond%d=", i).text, "%d", &second);
         }
         ch_info &c = h.ch[i];
         c.calib = static_cast<float>(first) * c.calib * static_cast<float>(second);
@@ -204,7 +210,8 @@ bool read_counts(const char *text, header640 &h)
 // the caller's storage.
 header640 sq_read_ifn_header640(FILE *file)
 {
-    header640 h{};
+    header640 h;
+    std::memset(&h, 0, sizeof h);
     if (file == nullptr)
         return h;
 
@@ -217,9 +224,17 @@ header640 sq_read_ifn_header640(FILE *file)
         std::fprintf(stderr, msg_header_too_long, static_cast<long long>(data));
         return h;
     }
+    // A section is a part of the keyword text, so one buffer of the text's
+    // size holds either section whatever its length.
     std::unique_ptr<char[]> keywords = sq_runfile::load_text(file, data);
     if (!keywords)
         return h;
+    const std::size_t section_size = static_cast<std::size_t>(data) + 1;
+    std::unique_ptr<char[]> section(new (std::nothrow) char[section_size]);
+    if (!section) {
+        std::fputs(sq_runfile::msg_no_memory, stderr);
+        return h;
+    }
     const char *text = keywords.get();
     h.start_data = h.header_size = static_cast<int>(data);
 
@@ -252,23 +267,21 @@ header640 sq_read_ifn_header640(FILE *file)
     if (std::strcmp(word, model_28) == 0)
         h.isns = sensor_28;
 
-    std::string acquired;
-    const bool has_acquired = section_text(text, acquired_section, acquired);
+    const bool has_acquired = section_text(text, acquired_section, section.get(), section_size);
     float lsb = 0.0f;
     if (h.nchan <= 0) {
         sq_parse_runfile(text, "LSB_to_mV=", "%f", &lsb);
         return h;
     }
     if (has_acquired)
-        read_channels(acquired, h);
+        read_channels(section.get(), h);
 
     sq_parse_runfile(text, "LSB_to_mV=", "%f", &lsb);
     for (int i = 0; i < h.nchan; ++i)
         h.ch[i].amvbit = lsb;
 
-    std::string amplifiers;
-    const bool has_amplifiers = section_text(text, amplifier_section, amplifiers);
-    apply_gains(has_amplifiers ? &amplifiers : nullptr, h);
+    const bool has_amplifiers = section_text(text, amplifier_section, section.get(), section_size);
+    apply_gains(has_amplifiers ? section.get() : nullptr, h);
 
     set_geometry(h);
     return h;

@@ -154,6 +154,9 @@ TEST(IfnReader, MagneticChannelsTakeTheLayoutByTheirPlace)
     r.sensor_model = "Other";
     r.channels = {channel("ELE"), channel("MAG"), channel("MAGREF"), channel("xyz"), channel("mag")};
     r.channels[1].number = 5; // the number in the file does not choose the sensor
+    // The counts alone make nchan; a type name of no kind counts nowhere, so
+    // the header counts it among the unused channels to reach all five.
+    r.counts.none = 1;
     Read got = read(r);
     const header640 &h = *got.h;
     EXPECT_EQ(h.isns, 33);
