@@ -249,21 +249,6 @@ header640 sq_read_old_header640(FILE *file);
 // count beyond 64, or below 0, is cut with a warning.
 header640 sq_read_rtea_header640(FILE *file);
 
-// Format codes of the two layouts, for sq_read_header_as. No recognition
-// rule of sq_read_header selects them: neither layout carries a magic.
-constexpr int SQ_FORMAT_OLDEST = 1;
-constexpr int SQ_FORMAT_RTEA = 2;
-
-// Reads the recording open in `file` as the format `format_code` says,
-// without looking at its first words, and then goes on as sq_read_header
-// does: the master-header check for raw data and the stamping with
-// "SQ_BIOMAG" and "2.0". The codes are those of the dispatcher: 1 oldest
-// layout, 2 RTE-A (which also gets raw_header_type 2 and stendian "LE"),
-// 3 BIOMAG_RUNFILE, 10 legacy 256-channel, 20 version 2.0, 31
-// ATB-BIOMAGDATA, 51 BMDSYS-Apollo55, and any other format code the
-// dispatcher knows. An unknown code gives the all-zero record.
-header640 sq_read_header_as(FILE *file, const char *path, int format_code);
-
 // What the readers of the two layouts share.
 namespace sq_old_layout {
 
