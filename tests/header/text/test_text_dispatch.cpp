@@ -8,6 +8,7 @@
 #include <string>
 
 #include "header/sq_lib_header.h"
+#include "tests/fixtures/ifn_writer.h"
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/temp_dir.h"
@@ -42,6 +43,16 @@ protected:
     support_tests::HomeGuard home;
 };
 
+fixtures::IfnRecording dm10_example()
+{
+    fixtures::IfnRecording r;
+    r.channels.resize(2);
+    for (fixtures::IfnChannel &c : r.channels)
+        c.type = "AUX";
+    r.ntp = 5;
+    return r;
+}
+
 TEST_F(TextDispatch, EachFormatIsRecognisedByItsFirstWords)
 {
     struct Case {
@@ -54,6 +65,7 @@ TEST_F(TextDispatch, EachFormatIsRecognisedByItsFirstWords)
         {"runfile", fixtures::runfile_text(fixtures::example_runfile()), 3, 3},
         {"atb", fixtures::biomagdata_text(fixtures::example_biomagdata(BiomagDataFormat::atb)), 31, 5},
         {"bmdsys", fixtures::biomagdata_text(fixtures::example_biomagdata(BiomagDataFormat::bmdsys)), 51, 5},
+        {"dm10", fixtures::ifn_recording_bytes(dm10_example()), 41, 2},
     };
     for (const Case &c : cases) {
         std::string path = dir.file(std::string(c.name) + ".dat");
@@ -77,6 +89,15 @@ TEST_F(TextDispatch, OtherFormatWordIsNotRecognised)
     Read r = read(path);
     EXPECT_TRUE(text_tests::all_zero(*r.h));
     EXPECT_EQ(r.err, "");
+
+    // The DM1.0 format word is the whole second word.
+    const std::string dm10 = fixtures::ifn_recording_bytes(dm10_example());
+    for (const char *other : {"FORMAT=DM1.1", "FORMAT= DM1.0", "format=DM1.0"}) {
+        fixtures::write_file(path, text_tests::replaced(dm10, "FORMAT=DM1.0", other));
+        r = read(path);
+        EXPECT_TRUE(text_tests::all_zero(*r.h)) << other;
+        EXPECT_EQ(r.err, "") << other;
+    }
 }
 
 TEST_F(TextDispatch, AgreeingMasterHeaderBesideTheFileIsPreferred)
