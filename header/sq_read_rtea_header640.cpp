@@ -19,6 +19,19 @@ constexpr const char *msg_no_memory = "\n ERROR! Not enough memory for the legac
 // A channel count above this, read as unsigned, means a big-endian block.
 constexpr unsigned foreign_order_nchan = 1024;
 
+// A big-endian block of 1 to 4 channels reads natively as 256 to 1024, which
+// the rule above takes for this machine's order. No native block has room
+// for such a count, so a count that fits the block only with its bytes
+// exchanged also means a big-endian block.
+bool big_endian_block(short stored)
+{
+    const int native = stored;
+    if (static_cast<unsigned>(native) > foreign_order_nchan)
+        return true;
+    const int exchanged = sq_swap_short(stored);
+    return native > SQ_RTEA_CHANNELS && exchanged >= 1 && exchanged <= SQ_RTEA_CHANNELS;
+}
+
 // 0.001 to the nearest RTE-A float (mantissa 0x418937 / 2^23, exponent -9):
 // the calibration factor that marks an electric channel as auxiliary. An
 // RTE-A float has one fraction bit less than an IEEE float, so 0.001f itself
@@ -29,7 +42,7 @@ constexpr std::uint32_t rtea_aux_calib = 0x418937EFu;
 class block_reader {
 public:
     explicit block_reader(const rtea_header &b)
-        : big_endian_(static_cast<unsigned>(static_cast<int>(b.nchan)) > foreign_order_nchan)
+        : big_endian_(big_endian_block(b.nchan))
     {
     }
 
