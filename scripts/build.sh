@@ -1,8 +1,10 @@
 #!/bin/sh
 # Configures and builds the library, the plug-ins for Octave and the tests
-# into build/ (or the folder given as the first argument).
+# into build/ (or the folder given as the first argument; further arguments
+# go to cmake, e.g. -DMEG_SANITIZE=ON).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+[ $# -gt 0 ] && shift
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j "$(nproc)"

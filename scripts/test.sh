@@ -1,6 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test (unit tests, the
-# plug-ins through the project's MEX layer and in octave-cli).
+# plug-ins through the project's MEX layer and in octave-cli), then the same
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ (any report fails its test), then every fuzz target for 30
+# seconds (scripts/fuzz.sh).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -10,3 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scratch_home=$(mktemp -d)
 trap 'rm -rf "$scratch_home"' EXIT
 HOME=$scratch_home ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+
+"$root/scripts/build.sh" "$root/build-asan" -DMEG_SANITIZE=ON -DMEG_BUILD_BENCH=OFF
+HOME=$scratch_home ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
+
+"$root/scripts/fuzz.sh" 30
