@@ -25,7 +25,9 @@ void put(char *dst, std::string_view part)
     if (dst == nullptr)
         return;
     std::size_t n = part.size() < SQ_NAME_SIZE - 1 ? part.size() : SQ_NAME_SIZE - 1;
-    std::memmove(dst, part.data(), n);
+    // An empty part may have no storage at all (a null path): nothing to move.
+    if (n > 0)
+        std::memmove(dst, part.data(), n);
     dst[n] = '\0';
 }
 
