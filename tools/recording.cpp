@@ -125,7 +125,7 @@ void Recording::check_size(const std::vector<int> &channels, int offset, int npo
                                     path_.c_str(), highest, size));
 }
 
-void Recording::read(const std::vector<int> &channels, int offset, int npoints, float *out) const
+void Recording::check(const std::vector<int> &channels, int offset, int npoints) const
 {
     check_readable();
     const header640 &h = *header_;
@@ -142,6 +142,14 @@ void Recording::read(const std::vector<int> &channels, int offset, int npoints, 
     if (channels.empty() || npoints == 0)
         return;
     check_size(channels, offset, npoints);
+}
+
+void Recording::read(const std::vector<int> &channels, int offset, int npoints, float *out) const
+{
+    check(channels, offset, npoints);
+    if (channels.empty() || npoints == 0)
+        return;
+    const header640 &h = *header_;
 
     float *buffers[SQ_MAX_READ_CHANNELS];
     for (std::size_t first = 0; first < channels.size(); first += SQ_MAX_READ_CHANNELS) {

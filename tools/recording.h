@@ -58,6 +58,11 @@ public:
     // ends before the span does; `out` is then left unspecified.
     void read(const std::vector<int> &channels, int offset, int npoints, float *out) const;
 
+    // Makes every check of read for the same request without reading
+    // anything, so that a caller can take a long span in parts and know
+    // beforehand that every part can be read.
+    void check(const std::vector<int> &channels, int offset, int npoints) const;
+
 private:
     void check_readable() const;
     void check_size(const std::vector<int> &channels, int offset, int npoints) const;

@@ -1,0 +1,151 @@
+// The command line of megdump, read into a request.
+#include "tools/dump_arguments.h"
+
+#include <climits>
+
+#include "header/header640.h"
+
+namespace megtools {
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool parse_channel(std::string_view text, int &channel, std::string &problem)
+{
+    if (!parse_whole_number(text, channel)) {
+        problem = text.empty() ? "a channel number is missing" : quoted(text) + " is no channel number";
+        return false;
+    }
+    if (channel < 1 || channel > SQ_MAX_CHANNELS) {
+        problem = "channel " + std::string(text) + " outside 1 to " + std::to_string(SQ_MAX_CHANNELS);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool parse_whole_number(std::string_view text, int &value)
+{
+    if (text.empty())
+        return false;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = 10 * v + (c - '0');
+        if (v > INT_MAX)
+            return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool parse_channel_list(std::string_view text, std::vector<int> &channels, std::string &problem)
+{
+    std::vector<int> list;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        std::string why;
+        const std::size_t dash = item.find('-');
+        if (dash == std::string_view::npos) {
+            int c;
+            if (!parse_channel(item, c, why)) {
+                problem = "CHANNELS " + quoted(text) + ": " + why;
+                return false;
+            }
+            list.push_back(c);
+        } else {
+            int first, last;
+            if (!parse_channel(item.substr(0, dash), first, why) ||
+                !parse_channel(item.substr(dash + 1), last, why)) {
+                problem = "CHANNELS " + quoted(text) + ": " + why;
+                return false;
+            }
+            if (first > last) {
+                problem = "CHANNELS " + quoted(text) + ": range " + std::string(item) + " runs backwards";
+                return false;
+            }
+            for (int c = first; c <= last; ++c)
+                list.push_back(c);
+        }
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    channels = std::move(list);
+    return true;
+}
+
+bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request,
+                          std::string &problem)
+{
+    for (const std::string &a : args) {
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h") {
+            request = DumpRequest();
+            request.mode = DumpRequest::Mode::help;
+            return true;
+        }
+    }
+    DumpRequest r;
+    bool samples = false, all = false, options_done = false;
+    std::vector<std::string> operands;
+    for (const std::string &a : args) {
+        // "-" and negative numbers are operands, for the messages about them.
+        if (options_done || a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) {
+            operands.push_back(a);
+            continue;
+        }
+        if (a == "--")
+            options_done = true;
+        else if (a == "--all")
+            all = true;
+        else if (a == "--samples")
+            samples = true;
+        else {
+            problem = "unknown option " + quoted(a);
+            return false;
+        }
+    }
+    if (!samples) {
+        if (operands.size() != 1) {
+            problem = operands.empty() ? "no FILE given"
+                                       : "one FILE expected, " + std::to_string(operands.size()) + " arguments given";
+            return false;
+        }
+        r.entries = all ? Entries::all : Entries::in_use;
+        r.file = operands[0];
+        request = std::move(r);
+        return true;
+    }
+    if (all) {
+        problem = "--all lists header entries and does not go with --samples";
+        return false;
+    }
+    if (operands.size() != 4) {
+        problem = "--samples takes CHANNELS OFFSET NPOINTS FILE, " + std::to_string(operands.size()) +
+                  " arguments given";
+        return false;
+    }
+    r.mode = DumpRequest::Mode::samples;
+    if (!parse_channel_list(operands[0], r.channels, problem))
+        return false;
+    if (!parse_whole_number(operands[1], r.offset)) {
+        problem = "OFFSET " + quoted(operands[1]) + " is no whole number from 0 to 2147483647";
+        return false;
+    }
+    if (!parse_whole_number(operands[2], r.npoints)) {
+        problem = "NPOINTS " + quoted(operands[2]) + " is no whole number from 0 to 2147483647";
+        return false;
+    }
+    r.file = operands[3];
+    request = std::move(r);
+    return true;
+}
+
+} // namespace megtools

@@ -1,0 +1,38 @@
+// The command line of megdump.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/header_fields.h"
+
+namespace megtools {
+
+struct DumpRequest {
+    enum class Mode { header, samples, help };
+    Mode mode = Mode::header;
+    Entries entries = Entries::in_use;  // header: --all gives Entries::all
+    std::vector<int> channels;          // samples: numbers from 1, in the order given
+    int offset = 0;                     // samples: first time point, from 0
+    int npoints = 0;
+    std::string file;
+};
+
+// Reads megdump's arguments (the program name left out):
+//   [--all] FILE | --samples CHANNELS OFFSET NPOINTS FILE | --help (or -h)
+// Options may stand anywhere before "--", after which every argument is
+// taken as it is. --help wins over everything else. False, with `problem`
+// one line saying what is wrong, when the arguments are none of these.
+bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request,
+                          std::string &problem);
+
+// CHANNELS: comma-separated items, each a channel number N or a range A-B
+// (A to B, A not above B), every number within 1 and 640, the most channels
+// a header holds. Repeats are kept. False, with `problem`, otherwise.
+bool parse_channel_list(std::string_view text, std::vector<int> &channels, std::string &problem);
+
+// A whole number of decimal digits only, from 0 to 2147483647.
+bool parse_whole_number(std::string_view text, int &value);
+
+} // namespace megtools

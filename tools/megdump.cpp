@@ -1,0 +1,139 @@
+// megdump: the header of a recording as JSON, or samples of its channels as
+// CSV, on standard output.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "header/header640.h"
+#include "tools/dump_arguments.h"
+#include "tools/header_json.h"
+#include "tools/recording.h"
+#include "tools/sample_csv.h"
+
+namespace {
+
+using megtools::DumpRequest;
+using megtools::RecordingError;
+
+constexpr const char *usage =
+    "Usage: megdump [--all] FILE\n"
+    "       megdump --samples CHANNELS OFFSET NPOINTS FILE\n"
+    "       megdump --help\n"
+    "\n"
+    "Prints the header of a MEG recording as JSON: the fields of the struct\n"
+    "megmeta returns, with the same names and nesting. Only the table entries in\n"
+    "use are listed: nchan channels (ch), nsmpl trials (smpl), no_segments\n"
+    "segments (sgmt) and num_markers markers (marker). --all lists every entry,\n"
+    "as megmeta returns them.\n"
+    "\n"
+    "With --samples, prints NPOINTS time points from OFFSET on (counted from 0)\n"
+    "of the channels CHANNELS as CSV, scaled to physical units as megsamples\n"
+    "scales them: a row of channel labels, then one row per time point with one\n"
+    "column per channel. CHANNELS is a comma-separated list of channel numbers,\n"
+    "counted from 1 as megsamples counts them, and ranges: 1,2,5-8 is channels\n"
+    "1, 2, 5, 6, 7 and 8. A channel may be named more than once.\n"
+    "\n"
+    "Numbers read back exactly: header floats as the same float, samples as the\n"
+    "same double that megsamples returns. Values that are not finite are null\n"
+    "in JSON and NaN, Inf or -Inf in CSV.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
+    "recognised recording; 2 on bad arguments, channels or time points outside\n"
+    "the recording among them.\n";
+
+// Values read and printed at a time: keeps memory flat for long spans.
+constexpr std::size_t chunk_values = std::size_t(1) << 20;
+
+// A message as one line: control characters (from a file name, say) as '?'.
+std::string one_line(std::string text)
+{
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
+void fail(const std::string &message) { std::fprintf(stderr, "megdump: %s\n", one_line(message).c_str()); }
+
+bool put(const std::string &text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+bool dump_header(const megtools::Recording &recording, megtools::Entries entries)
+{
+    return put(megtools::header_json(recording.header(), entries) + "\n");
+}
+
+bool dump_samples(const megtools::Recording &recording, const DumpRequest &request)
+{
+    const header640 &h = recording.header();
+    const std::vector<int> &channels = request.channels;
+    recording.check(channels, request.offset, request.npoints);
+
+    std::vector<std::string> labels;
+    for (int c : channels) {
+        const auto &label = h.ch[c - 1].label;
+        labels.push_back(megtools::latin1_to_utf8(label, sq_text::length(label)));
+    }
+    if (!put(megtools::csv_header_row(labels)))
+        return false;
+
+    const std::size_t step = std::max<std::size_t>(1, chunk_values / channels.size());
+    std::vector<float> values;
+    std::string text;
+    for (int done = 0; done < request.npoints;) {
+        const int n = static_cast<int>(std::min<std::size_t>(step, static_cast<std::size_t>(request.npoints - done)));
+        values.resize(channels.size() * static_cast<std::size_t>(n));
+        recording.read(channels, request.offset + done, n, values.data());
+        text.clear();
+        megtools::append_csv_rows(text, values.data(), channels.size(), static_cast<std::size_t>(n));
+        if (!put(text))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+int run(const DumpRequest &request)
+{
+    const megtools::Recording recording(request.file);
+    const bool written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording, request)
+                                                                    : dump_header(recording, request.entries);
+    if (!written || std::fflush(stdout) != 0) {
+        fail(std::string("cannot write the output: ") + std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    DumpRequest request;
+    std::string problem;
+    if (!megtools::parse_dump_arguments(args, request, problem)) {
+        fail(problem + " (megdump --help explains the arguments)");
+        return 2;
+    }
+    if (request.mode == DumpRequest::Mode::help) {
+        std::fputs(usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    try {
+        return run(request);
+    } catch (const RecordingError &e) {
+        fail(e.what());
+        return e.kind() == RecordingError::Kind::bad_request ? 2 : 1;
+    } catch (const std::bad_alloc &) {
+        fail("not enough memory");
+        return 1;
+    } catch (const std::exception &e) {
+        fail(e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,66 @@
+// The CSV text of samples.
+#include "tools/sample_csv.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace megtools {
+
+std::string csv_field(std::string_view text)
+{
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quoted)
+        return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string csv_header_row(const std::vector<std::string> &labels)
+{
+    if (labels.size() == 1 && labels[0].empty())
+        return "\"\"\n";
+    std::string out;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        if (k > 0)
+            out += ',';
+        out += csv_field(labels[k]);
+    }
+    out += '\n';
+    return out;
+}
+
+void append_csv_number(std::string &out, double value)
+{
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "Inf" : "-Inf";
+        return;
+    }
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr);
+}
+
+void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points)
+{
+    for (std::size_t t = 0; t < points; ++t) {
+        for (std::size_t k = 0; k < channels; ++k) {
+            if (k > 0)
+                out += ',';
+            append_csv_number(out, values[k * points + t]);
+        }
+        out += '\n';
+    }
+}
+
+} // namespace megtools

@@ -1,0 +1,31 @@
+// Samples as the CSV text megdump prints: a row of channel labels, then one
+// row per time point with one column per channel.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace megtools {
+
+// One CSV field: the text as it is, or between double quotes (with each
+// quote doubled) when it holds a comma, a quote, a line break or a space at
+// either end.
+std::string csv_field(std::string_view text);
+
+// The row of labels: the fields joined by commas, ended by "\n". A lone
+// empty label is written as "" so that the row is not a blank line, which
+// CSV readers skip.
+std::string csv_header_row(const std::vector<std::string> &labels);
+
+// The text of one sample: the shortest text that reads back as the same
+// double (the value megsamples returns for it); NaN, Inf and -Inf for the
+// values that are not finite.
+void append_csv_number(std::string &out, double value);
+
+// Appends `points` rows: row t holds values[k * points + t] for each of the
+// `channels` columns k, separated by commas and ended by "\n".
+void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points);
+
+} // namespace megtools
