@@ -1,5 +1,5 @@
-// A DM1.0 recording for the plug-in tests: one channel of each kind the
-// format counts, with gains, in the 28-channel layout of sensor code 36.
+// The example DM1.0 recording in a site of its own for the plug-in tests,
+// and what each of its channels becomes.
 #pragma once
 
 #include <string>
@@ -37,37 +37,6 @@ inline const std::vector<Expected> &expected()
     return e;
 }
 
-inline fixtures::IfnRecording example()
-{
-    struct Written {
-        const char *type;
-        const char *label;
-        const char *unit;
-        float mv_to_unit;
-        int amp_first, amp_second;
-    };
-    static const Written written[] = {
-        {"MAG", "MAG_1", "fT", 2.0f, 10, 5}, {"MAG", "MAG_2", "fT", 0.5f, 1, 1},
-        {"MAGREF", "REF_3", "fT", 1.0f, 1, 1}, {"ELE", "EEG_4", "uV", 0.25f, 2, 2},
-        {"AUX", "AUX_5", "mV", 0.0f, 3, 3},    {"DIG", "TRIG_6", "bit", 1.0f, 1, 1},
-    };
-    fixtures::IfnRecording r;
-    for (const Written &w : written) {
-        fixtures::IfnChannel c;
-        c.type = w.type;
-        c.label = w.label;
-        c.unit = w.unit;
-        c.mv_to_unit = w.mv_to_unit;
-        c.amp_first = w.amp_first;
-        c.amp_second = w.amp_second;
-        r.channels.push_back(c);
-    }
-    r.sensor_model = "28Canali";
-    r.lsb_to_mv = lsb_to_mv;
-    r.ntp = time_points;
-    return r;
-}
-
 // A site of its own: HOME holds a browser.ini naming the calibration folder
 // and the data folders, and the recording lies in the data folder.
 struct Site {
@@ -79,7 +48,7 @@ struct Site {
     {
         fixtures::write_browser_ini(calibration.home(), calibration.cal(),
                                     "data_root=" + data.path() + "\nraw_data=" + data.path());
-        fixtures::write_ifn_recording(file, example());
+        fixtures::write_ifn_recording(file, fixtures::example_ifn());
     }
 };
 

@@ -111,7 +111,7 @@ TEST(Dm10Megmeta, WithoutConfigurationMagneticChannelsHaveNoCoils)
     support_tests::HomeGuard home;
     home.set(dir.path()); // no browser.ini there
     const std::string file = dir.file("rec.dat");
-    fixtures::write_ifn_recording(file, dm10_tests::example());
+    fixtures::write_ifn_recording(file, fixtures::example_ifn());
 
     Read r = megmeta(file);
     ASSERT_EQ(r.call.outputs.size(), 1u);

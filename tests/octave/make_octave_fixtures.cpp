@@ -1,9 +1,11 @@
 // Writes the recordings the Octave scripts read: make_octave_fixtures DATA HOME.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ifn_writer.h"
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
@@ -55,7 +57,9 @@ void write_samples(const std::string &data, const std::string &home)
     layout.data_type = 3;
     auto h = fixtures::make_sample_header(layout);
     fixtures::write_recording(data + "/samples.raw", *h);
-    fixtures::write_file(home + "/browser.ini", "[paths]\ndata_root = " + data + "/\nraw_data = " + data + "\n");
+    std::filesystem::create_directories(home + "/cal");
+    fixtures::write_file(home + "/browser.ini", "[paths]\ndata_root = " + data + "/\nraw_data = " + data +
+                                                    "\ncal_data = " + home + "/cal\n");
 }
 
 
@@ -269,6 +273,7 @@ int main(int argc, char **argv)
         write_legacy(data);
         write_samples(data, argv[2]);
         write_text_formats(data);
+        fixtures::write_ifn_recording(data + "/dm10.dat", fixtures::example_ifn());
         write_toolbox(data);
         write_toolbox_text(data);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");

@@ -38,6 +38,7 @@ cases = {
   'ft_runfile.run', [1e-15 1e-15 1e-6 1 1]
   'ft_atb.dat', [1e-15 1e-15 1e-12 1e-6 1 1]
   'ft_bmdsys.dat', [1e-15 1e-15 1e-12 1e-6 1 1]
+  'dm10.dat', [1e-15 1e-15 1e-15 1e-6 1e-3 1]
 };
 
 for k = 1:size(cases, 1)

@@ -48,6 +48,8 @@ cases = {
     {'megmag'; 'megmag'; 'refmag'; 'eeg'; 'trigger'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'unknown'; 'unknown'}
   'ft_bmdsys.dat', 1000, 30, 0, {'MAG_001'; 'MAG_002'; 'REF_001'; 'ELEC_001'; 'FLG_002'; 'FLG_002_6'}, ...
     {'megmag'; 'megmag'; 'refmag'; 'eeg'; 'trigger'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'unknown'; 'unknown'}
+  'dm10.dat', 1000, 50, 0, {'MAG_1'; 'MAG_2'; 'REF_3'; 'EEG_4'; 'AUX_5'; 'TRIG_6'}, ...
+    {'megmag'; 'megaxial'; 'refmag'; 'eeg'; 'misc'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'V'; 'unknown'}
   'native.raw', 1000, 0, 0, {'C1'; 'C2'; 'C3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'unknown'; 'unknown'}
 };
 
