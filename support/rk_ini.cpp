@@ -349,7 +349,10 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     if (!format_value(text, sizeof text, type, value))
         return 0;
     int n = std::snprintf(composed, sizeof composed, "%s=%s\n", key, text);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof composed || slot_is_any_section(composed))
+    // The line must read back as this key: a one-letter key with an empty
+    // value makes a line too short to be a key line.
+    if (n < 0 || static_cast<size_t>(n) >= sizeof composed || slot_is_any_section(composed) ||
+        !slot_has_key(composed, key, type))
         return 0;
 
     int header = find_section(ini, section);

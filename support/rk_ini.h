@@ -67,7 +67,9 @@ void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, 
 // holds the value; 0 when the table is full, the section header sits in the
 // last slot, the line would not fit RK_INI_TEXT_MAX characters, a text value
 // holds a line feed, or the section or key cannot be written so as to be
-// found again (empty, or holding "#", "=" or surrounding blanks).
+// found again (empty, or holding "#", "=" or surrounding blanks), or the
+// line would be too short to be a key line (a one-letter key with an empty
+// value).
 int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
                          const void *value);
 

@@ -326,6 +326,22 @@ TEST_F(IniEdit, RefusesWhatTheFileCannotHold)
               }));
 }
 
+// "k=" is too short to be a key line: setting a one-letter key to an empty
+// value would report success for a value that is never found again.
+TEST_F(IniEdit, OneLetterKeyWithEmptyValueIsRefused)
+{
+    const std::string before = "[a]\nk=1\n";
+    EXPECT_EQ(before, edit(before, [](iniFileStruct *ini) {
+                  for (const char *value : {"", " ", "\t"})
+                      EXPECT_EQ(0, rk_iniWriteValue(ini, "a", "k", iniString, value)) << value;
+                  EXPECT_EQ(0, rk_iniWriteValue(ini, "a", "n", iniString, ""));
+              }));
+    EXPECT_EQ("[a]\nkk=\nk=x\n", edit(before, [](iniFileStruct *ini) {
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "a", "k", iniString, "x"));
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "a", "kk", iniString, ""));
+              }));
+}
+
 TEST_F(IniEdit, FullTableRefusesNewLinesAndStaysAsItWas)
 {
     std::string full = "[a]\nk=1\n";
