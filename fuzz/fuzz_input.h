@@ -23,10 +23,12 @@ inline FILE *open_bytes(const std::uint8_t *data, std::size_t size)
 
 // A scratch folder of this process, made on first use and left for the
 // operating system's temporary-file cleaning (a fuzzer is ended by signals).
+// In memory where the system has /dev/shm: rewriting a file on disk for
+// every input costs the fuzzer most of its speed.
 inline const std::string &scratch_dir()
 {
     static const std::string dir = [] {
-        std::string pattern = "/tmp/megfuzz-XXXXXX";
+        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/megfuzz-XXXXXX" : "/tmp/megfuzz-XXXXXX";
         if (!mkdtemp(pattern.data()))
             std::abort();
         return pattern;
