@@ -1,0 +1,40 @@
+"""Headers and samples of MEG recordings, for Python and MNE-Python.
+
+read_header and read_samples read every recognised format as the plug-ins
+megmeta and megsamples do; read_raw gives an MNE-Python Raw object that
+reads its samples through read_samples when they are needed. MNE-Python is
+imported only by read_raw.
+"""
+
+from ._megread import read_header, read_samples
+
+__all__ = ["read_header", "read_samples", "read_raw", "RawMegread"]
+
+
+def read_raw(path, preload=False, verbose=None):
+    """Reads a recording as an MNE-Python Raw object (a RawMegread).
+
+    The samples stay in the file until they are needed (preload=False) and
+    are then read through read_samples; preload=True reads them all now.
+    Channel names come from the labels (an empty label becomes the channel
+    number from 1, a repeated one gets "_<number>" appended), channel types
+    from the type codes (magnetic "mag", magnetic reference "ref_meg",
+    electric and electric reference "eeg", digital and flag "stim",
+    auxiliary, parameter and any other code "misc"), and values are in SI
+    units: a unit text such as "fT", "pT", "uV" or "mV" gives T or V and its
+    factor. A unit text not known here is kept as read (values unscaled,
+    unit none) with a warning; an empty one, and every stim channel, is kept
+    as read without one. Each channel's first coil gives its position
+    (millimetres to metres) and, for MEG channels, its orientation in loc.
+    """
+    from ._raw import RawMegread
+
+    return RawMegread(path, preload=preload, verbose=verbose)
+
+
+def __getattr__(name):
+    if name == "RawMegread":
+        from ._raw import RawMegread
+
+        return RawMegread
+    raise AttributeError(f"module 'megread' has no attribute {name!r}")

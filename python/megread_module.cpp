@@ -1,0 +1,233 @@
+// The C++ half of the Python package megread: a recording's header as a
+// dictionary and its samples as a float64 array, read through the tools'
+// checked recording, with failures raised as Python exceptions.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/header_fields.h"
+#include "tools/recording.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using megtools::Recording;
+using megtools::RecordingError;
+
+// Raises the Python exception of a recording's failure: the OSError subclass
+// of its errno for a file that cannot be opened (FileNotFoundError,
+// PermissionError, IsADirectoryError), ValueError for the rest.
+// `path` is the caller's own object, which the OSError names as open() does.
+[[noreturn]] void throw_python(const RecordingError &e, const py::object &path)
+{
+    if (e.kind() == RecordingError::Kind::cannot_open) {
+        errno = e.error_number();
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+        throw py::error_already_set();
+    }
+    throw py::value_error(e.what());
+}
+
+// Builds Python objects from the walk: megmeta's structs become dicts, its
+// struct arrays lists of dicts, its columns of numbers 1-D numpy arrays
+// (int64 for int and byte fields, float64 for float fields), texts str.
+class DictBuilder : public megtools::HeaderVisitor {
+public:
+    py::dict result() const { return result_; }
+
+    void begin_object() override { frames_.push_back(Frame{true, py::dict(), {}, py::list(), {}, {}}); }
+
+    void key(const char *name) override { frames_.back().key = name; }
+
+    void end_object() override
+    {
+        py::dict d = frames_.back().dict;
+        frames_.pop_back();
+        if (frames_.empty())
+            result_ = d;
+        else
+            put(d);
+    }
+
+    void begin_array(std::size_t) override
+    {
+        Frame f{false, py::dict(), {}, py::list(), {}, {}};
+        frames_.push_back(std::move(f));
+    }
+
+    void end_array() override
+    {
+        Frame f = std::move(frames_.back());
+        frames_.pop_back();
+        if (!f.integers.empty())
+            put(py::array_t<long long>(f.integers.size(), f.integers.data()));
+        else if (!f.reals.empty())
+            put(py::array_t<double>(f.reals.size(), f.reals.data()));
+        else
+            put(f.items);
+    }
+
+    void text(const char *bytes, std::size_t size) override
+    {
+        PyObject *s = PyUnicode_DecodeLatin1(bytes, static_cast<Py_ssize_t>(size), nullptr);
+        if (s == nullptr)
+            throw py::error_already_set();
+        put(py::reinterpret_steal<py::str>(s));
+    }
+
+    void integer(long long value) override
+    {
+        Frame &f = frames_.back();
+        if (!f.is_object)
+            f.integers.push_back(value);
+        else
+            put(py::int_(value));
+    }
+
+    void real(float value) override
+    {
+        Frame &f = frames_.back();
+        if (!f.is_object)
+            f.reals.push_back(value);
+        else
+            put(py::float_(value));
+    }
+
+private:
+    struct Frame {
+        bool is_object;
+        py::dict dict;
+        std::string key;
+        py::list items;
+        std::vector<long long> integers;
+        std::vector<double> reals;
+    };
+
+    void put(const py::object &value)
+    {
+        Frame &f = frames_.back();
+        if (f.is_object)
+            f.dict[py::str(f.key)] = value;
+        else
+            f.items.append(value);
+    }
+
+    std::vector<Frame> frames_;
+    py::dict result_;
+};
+
+// Opens the recording at `path` (str, bytes or os.PathLike).
+std::unique_ptr<Recording> open(const py::object &path)
+{
+    const std::string name = py::cast<std::filesystem::path>(path).string();
+    try {
+        py::gil_scoped_release unlocked;
+        return std::make_unique<Recording>(name);
+    } catch (const RecordingError &e) {
+        throw_python(e, path);
+    }
+}
+
+py::dict read_header(const py::object &path, bool all_entries)
+{
+    const std::unique_ptr<Recording> recording = open(path);
+    DictBuilder builder;
+    megtools::walk_header(recording->header(), builder,
+                          all_entries ? megtools::Entries::all : megtools::Entries::in_use);
+    return builder.result();
+}
+
+// Widens the `count` floats that start `count` floats into `values` into
+// the `count` doubles of `values`, in place. Double i covers floats 2i and
+// 2i + 1 of the buffer, which hold the sources of doubles 2i - count and
+// 2i + 1 - count, both already widened when i < count: the samples need no
+// second buffer.
+void widen_in_place(double *values, std::size_t count)
+{
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(values);
+    const unsigned char *floats = bytes + count * sizeof(float);
+    for (std::size_t i = 0; i < count; ++i) {
+        float f;
+        std::memcpy(&f, floats + i * sizeof f, sizeof f);
+        const double d = f;
+        std::memcpy(bytes + i * sizeof d, &d, sizeof d);
+    }
+}
+
+py::array_t<double> read_samples(const py::object &path, const std::vector<long long> &channels,
+                                 long long start, long long stop)
+{
+    const std::unique_ptr<Recording> recording = open(path);
+    const int nchan = recording->header().nchan;
+    const long long points = recording->points();
+    const std::string &name = recording->path();
+    std::vector<int> numbers;
+    numbers.reserve(channels.size());
+    for (long long c : channels) {
+        if (c < 0 || c >= nchan)
+            throw py::value_error(name + ": channel " + std::to_string(c) + " outside 0 to " +
+                                  std::to_string(nchan - 1) + " (the recording has " +
+                                  std::to_string(nchan) + " channels)");
+        numbers.push_back(static_cast<int>(c) + 1);
+    }
+    if (start < 0 || stop < start || stop > points)
+        throw py::value_error(name + ": start " + std::to_string(start) + " and stop " + std::to_string(stop) +
+                              " do not mark a span within the recording's " + std::to_string(points) +
+                              " time points (0 <= start <= stop <= " + std::to_string(points) + ")");
+
+    const std::size_t n = numbers.size();
+    const std::size_t width = static_cast<std::size_t>(stop - start);
+    py::array_t<double> out({n, width});
+    double *values = out.mutable_data();
+    try {
+        py::gil_scoped_release unlocked;
+        recording->read(numbers, static_cast<int>(start), static_cast<int>(width),
+                        reinterpret_cast<float *>(values) + n * width);
+        widen_in_place(values, n * width);
+    } catch (const RecordingError &e) {
+        throw_python(e, path);
+    }
+    return out;
+}
+
+} // namespace
+
+PYBIND11_MODULE(_megread, m)
+{
+    m.doc() = "Headers and samples of MEG recordings of every recognised format.";
+    m.def("read_header", &read_header, py::arg("path"), py::kw_only(), py::arg("all_entries") = false,
+          R"(Reads the header of the recording at `path` as a dict.
+
+The dict holds the 81 fields of megmeta's struct, in the same order and with
+the same names and nesting: structs are dicts, struct arrays lists of dicts,
+columns of numbers 1-D numpy arrays, texts str (one character per byte).
+The tables ch, smpl, sgmt and marker hold the entries in use (nchan, nsmpl,
+no_segments and num_markers of them); all_entries=True gives every entry,
+as megmeta does.
+
+Raises FileNotFoundError (or another OSError) when the file cannot be
+opened, ValueError when it is not a recording of a recognised format.)");
+    m.def("read_samples", &read_samples, py::arg("path"), py::arg("channels"), py::arg("start"),
+          py::arg("stop"),
+          R"(Reads samples of the recording at `path` as a float64 array.
+
+The result has shape (len(channels), stop - start): row k holds channel
+channels[k] (counted from 0; repeats allowed) over time points start to
+stop - 1, in the physical units megsamples gives (raw acquisition data
+scaled by each channel's factor).
+
+Raises FileNotFoundError (or another OSError) when the file cannot be
+opened, ValueError when it is not a recording, for a channel outside 0 to
+nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
+recording, and when the samples cannot be read (a storage type without a
+reader, a file cut short).)");
+}

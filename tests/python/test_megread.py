@@ -1,0 +1,134 @@
+"""read_header and read_samples on a recording of every recognised format."""
+
+import os
+import pathlib
+
+import numpy as np
+import pytest
+
+import megread
+from conftest import RECORDINGS, data_file, expected, recording
+
+# The fields of megmeta's struct, in its order.
+MEGMETA_FIELDS = """
+stname stver stendian first_name last_name id notes sub_info time date nchan nelech
+nelerefch nmagch nmagrefch nauxch nparamch ndigitch nflagch data_type smpfq hw_low_fr
+hw_hig_fr hw_comb sw_hig_tc compensation ntpdata no_segments sgmt nsmpl smpl nrefchan
+ref_ch ntpref raw_header_type header_type conf_file header_size start_reference
+start_data rawfile multiplexed_data isns ch r_center u_center th_center fi_center
+rotation_angle cosdir irefsys num_markers i_coil marker best_chi cup_vertex_center
+cup_fi_center cup_rotation_angle dist_a1_a2 dist_inion_nasion max_circ
+nasion_vertex_inion security ave_alignement itri ntpch ntppre navrg nover nave_filt
+ave_filt stdev bas_start bas_end source_files ichtpl ntptpl ifitpl corlim tpl_filt dummy
+""".split()
+
+
+def test_header_has_megmeta_fields_as_python_values():
+    h = megread.read_header(recording("native"))
+    assert list(h) == MEGMETA_FIELDS
+    assert len(MEGMETA_FIELDS) == 81
+    assert h["stname"] == "SQ_BIOMAG"
+    assert h["nchan"] == 16 and isinstance(h["nchan"], int)
+    assert h["smpfq"] == 500.0 and isinstance(h["smpfq"], float)
+    assert len(h["ch"]) == 16
+    mag = h["ch"][0]
+    assert (mag["label"], mag["unit"], mag["type"], mag["ncoils"]) == ("MAG_1", "fT", 2, 1)
+    assert (mag["amvbit"], mag["calib"]) == (2.0, 4.0)
+    assert mag["wgt"].dtype == np.float64 and mag["wgt"].shape == (10,)
+    np.testing.assert_array_equal(mag["pos"][0]["r_s"]["comp"], [1.0, 0.0, 110.0])
+    np.testing.assert_allclose(mag["pos"][0]["u_s"]["comp"], [0.6, 0.0, 0.8], rtol=1e-7)
+    assert len(mag["pos"]) == 10
+    # Texts one character per byte: a Latin-1 micro sign, and the two bytes
+    # of a UTF-8 one.
+    assert h["ch"][12]["unit"] == "\u00b5V"
+    assert h["ch"][13]["unit"] == "\u00c2\u00b5V"
+    assert h["ref_ch"].dtype == np.int64
+    assert [sorted(row) for row in h["cosdir"]] == [["comp"]] * 3
+    assert h["sub_info"]["sex"] == ""
+
+
+def test_header_tables_hold_entries_in_use_or_all():
+    path = recording("native")
+    h = megread.read_header(path)
+    assert (len(h["ch"]), len(h["smpl"]), len(h["sgmt"]), len(h["marker"])) == (
+        h["nchan"], h["nsmpl"], h["no_segments"], h["num_markers"])
+    full = megread.read_header(path, all_entries=True)
+    assert (len(full["ch"]), len(full["smpl"]), len(full["sgmt"]), len(full["marker"])) == (
+        640, 4096, 5, 64)
+    assert full["ch"][0]["label"] == "MAG_1"
+    assert full["ch"][639]["label"] == ""
+
+
+@pytest.mark.parametrize("name", RECORDINGS)
+def test_every_format_reads_as_written(name):
+    path = recording(name)
+    h = megread.read_header(pathlib.Path(path))
+    assert h["stname"] == "SQ_BIOMAG"
+    assert h["smpfq"] == RECORDINGS[name][1]
+    want = expected(path, h["nchan"])
+    nchan, ntp = want.shape
+    assert len(h["ch"]) == nchan
+
+    whole = megread.read_samples(path, range(nchan), 0, ntp)
+    assert whole.dtype == np.float64 and whole.shape == (nchan, ntp)
+    assert whole.flags.c_contiguous
+    np.testing.assert_allclose(whole, want, rtol=1e-6, atol=0)
+
+    # Any order, repeats, a span inside, a numpy index array, the last point.
+    picks = np.array([nchan - 1, 0, nchan - 1])
+    np.testing.assert_allclose(megread.read_samples(path, picks, 7, 19), want[picks, 7:19], rtol=1e-6)
+    np.testing.assert_allclose(megread.read_samples(path, [1], ntp - 1, ntp), want[[1], -1:], rtol=1e-6)
+
+
+def test_empty_requests_give_empty_arrays():
+    path = recording("native")
+    assert megread.read_samples(path, [], 0, 10).shape == (0, 10)
+    assert megread.read_samples(path, [0, 3], 5, 5).shape == (2, 0)
+    assert megread.read_samples(path, [], 2000, 2000).shape == (0, 0)
+
+
+def _missing():
+    return data_file("absent.raw")
+
+
+@pytest.mark.parametrize(
+    "call, error, match",
+    [
+        (lambda: megread.read_samples(_missing(), [0], 0, 1), FileNotFoundError, "absent.raw"),
+        (lambda: megread.read_header(_missing()), FileNotFoundError, "absent.raw"),
+        (lambda: megread.read_header(os.path.dirname(_missing())), IsADirectoryError, "data"),
+        (lambda: megread.read_header(data_file("notes.txt")), ValueError,
+         "not a recognised recording"),
+        (lambda: megread.read_samples(data_file("notes.txt"), [0], 0, 1), ValueError,
+         "not a recognised recording"),
+        (lambda: megread.read_samples(recording("native"), [16], 0, 1), ValueError,
+         r"channel 16 outside 0 to 15"),
+        (lambda: megread.read_samples(recording("native"), [0, -1], 0, 1), ValueError,
+         r"channel -1 outside 0 to 15"),
+        (lambda: megread.read_samples(recording("native"), [0], -1, 1), ValueError, "start -1 and stop 1"),
+        (lambda: megread.read_samples(recording("native"), [0], 0, 2001), ValueError,
+         r"2000 time points \(0 <= start <= stop <= 2000\)"),
+        (lambda: megread.read_samples(recording("native"), [0], 5, 4), ValueError, "start 5 and stop 4"),
+        (lambda: megread.read_samples(data_file("truncated.raw"), [0], 0, 300),
+         ValueError, "cut short"),
+        (lambda: megread.read_samples(data_file("rtea.raw"), [0], 0, 1), ValueError,
+         "RTE-A"),
+        (lambda: megread.read_samples(recording("native"), [0.5], 0, 1), TypeError, ""),
+        (lambda: megread.read_samples(recording("native"), [0], 0.0, 1), TypeError, ""),
+    ],
+)
+def test_failures_raise(call, error, match):
+    with pytest.raises(error, match=match):
+        call()
+
+
+def test_file_not_found_names_the_file():
+    with pytest.raises(FileNotFoundError) as caught:
+        megread.read_header(_missing())
+    assert caught.value.filename == _missing()
+
+
+def test_a_file_cut_short_reads_up_to_its_end():
+    path = data_file("truncated.raw")
+    assert megread.read_header(path)["ntpdata"] == 300
+    np.testing.assert_array_equal(megread.read_samples(path, [0, 1], 0, 250), expected(path, 2))
