@@ -3,6 +3,8 @@
 
 #include "support/rk_support.h"
 
+#include <sys/types.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -161,6 +163,18 @@ bool end_slot_line(char *slot)
     return true;
 }
 
+// Every reader sees a line end at its first NUL byte. A slot that holds one
+// (fgets read more bytes than its text has) gets a line feed after its text,
+// so that saving it does not join it with the line after it.
+void end_line_at_nul(char *slot, off_t start, off_t end)
+{
+    const size_t n = std::strlen(slot);
+    if (start < 0 || end - start <= static_cast<off_t>(n) || (n > 0 && slot[n - 1] == '\n'))
+        return;
+    slot[n] = '\n';
+    slot[n + 1] = '\0';
+}
+
 // The home folder as the saving rule sees it: "HOME", or "/" when unset,
 // without one trailing separator.
 bool home_folder(char *dest, size_t size)
@@ -300,9 +314,13 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     FILE *in = std::fopen(path, "r");
     if (in == nullptr)
         return ini;
-    while (ini->nLines < RK_INI_MAX_LINES &&
-           std::fgets(ini->lines[ini->nLines], RK_INI_LINE_SIZE, in) != nullptr)
-        ++ini->nLines;
+    for (off_t start = ftello(in); ini->nLines < RK_INI_MAX_LINES &&
+                                    std::fgets(ini->lines[ini->nLines], RK_INI_LINE_SIZE, in) != nullptr;
+         ++ini->nLines) {
+        const off_t end = ftello(in);
+        end_line_at_nul(ini->lines[ini->nLines], start, end);
+        start = end;
+    }
     const bool cut = ini->nLines == RK_INI_MAX_LINES && std::fgetc(in) != EOF;
     std::fclose(in);
     if (cut) {

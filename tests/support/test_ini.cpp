@@ -342,6 +342,23 @@ TEST_F(IniEdit, OneLetterKeyWithEmptyValueIsRefused)
               }));
 }
 
+// Readers see a line end at a NUL byte; saving an edit must not join that
+// line with the next one, which here is the header of the edited section.
+TEST_F(IniEdit, NulByteInALineDoesNotJoinItWithTheNext)
+{
+    const std::string nul_line("a\0x\n[s]\nk=1\n", 12);
+    EXPECT_EQ("a\n[s]\nk=2\n", edit(nul_line, [](iniFileStruct *ini) {
+                  int32_t v = 2;
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "s", "k", iniInt, &v));
+              }));
+    // A 255-byte piece of a longer line, a NUL inside it.
+    const std::string nul_piece = std::string("b\0", 2) + repeat('y', 253) + "[t]\n";
+    EXPECT_EQ("b\n[t]\nn=1\n", edit(nul_piece, [](iniFileStruct *ini) {
+                  int32_t v = 1;
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "t", "n", iniInt, &v));
+              }));
+}
+
 TEST_F(IniEdit, FullTableRefusesNewLinesAndStaysAsItWas)
 {
     std::string full = "[a]\nk=1\n";
