@@ -1,0 +1,360 @@
+// The built megdump run on recordings written by the tests' own writers:
+// exit status, the one line on standard error, the JSON of the header and
+// the CSV of samples, which must be exactly what megsamples returns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "mexlayer.h"
+#include "tests/fixtures/runfile_writer.h"
+#include "tests/fixtures/sample_writer.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/support/home_guard.h"
+#include "tests/tools/json_reader.h"
+#include "tools/header_json.h"
+#include "tools/recording.h"
+
+extern char **environ;
+
+namespace {
+
+using tools_tests::Json;
+using tools_tests::read_json;
+
+struct Outcome {
+    int status = -1;  // the exit status, -1 when the program did not exit
+    std::string out, err;
+};
+
+// A double from a CSV field, as strtod reads it (NaN, Inf and -Inf among them).
+double csv_number(const std::string &field)
+{
+    char *end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    EXPECT_TRUE(!field.empty() && *end == '\0') << "'" << field << "'";
+    return v;
+}
+
+std::vector<std::string> split(const std::string &text, char sep)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(sep, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// What megdump itself wrote to standard error: its lines, which start with
+// "megdump: ". The library's own notes (a missing configuration, no master
+// header) may stand before them.
+std::string own_lines(const std::string &err)
+{
+    std::string own;
+    for (const std::string &line : split(err, '\n'))
+        if (line.rfind("megdump: ", 0) == 0)
+            own += line + "\n";
+    return own;
+}
+
+bool same_double(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+class Megdump : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(home());
+        std::filesystem::create_directory(ini_home());
+        fixtures::write_file(ini_home() + "/browser.ini", "[paths]\ndata_root = " + dir.file("nothing") + "/\n");
+        guard.set(home());
+
+        // Time point by time point, scaled by amvbit / calib: labels that
+        // need quoting in CSV and one in Latin-1.
+        fixtures::SampleLayout mux;
+        mux.nchan = 4;
+        mux.ntp = 1200;
+        mux.data_type = 3;
+        mux.rawfile = 1;
+        auto h = fixtures::make_sample_header(mux);
+        const char *labels[] = {"C1", "A,B", "say \"x\"", "\xE9t\xE9"};
+        for (int k = 0; k < 4; ++k) {
+            sq_text::copy(h->ch[k].label, labels[k]);
+            h->ch[k].amvbit = 0.1f * static_cast<float>(k + 1);
+            h->ch[k].calib = 3.0f;
+        }
+        fixtures::write_recording(path("mux.raw"), *h);
+        std::string bytes = fixtures::read_file(path("mux.raw"));
+        bytes.resize(bytes.size() - 100);
+        fixtures::write_file(path("cut.raw"), bytes);
+
+        // Channel by channel in padded blocks of floats, values that are
+        // not finite among them.
+        fixtures::SampleLayout blocks;
+        blocks.nchan = 3;
+        blocks.ntp = 300;
+        blocks.data_type = 5;
+        blocks.multiplexed = false;
+        blocks.aligned = true;
+        auto b = fixtures::make_sample_header(blocks);
+        fixtures::write_recording(path("blocks.raw"), *b, [](int channel, long long t) {
+            if (t == 5)
+                return channel == 1 ? std::nan("") : channel == 2 ? HUGE_VAL : -HUGE_VAL;
+            return 0.1 * static_cast<double>(channel) + static_cast<double>(t) / 3.0;
+        });
+
+        fixtures::SampleLayout rte;
+        rte.data_type = 7;
+        fixtures::write_file(path("rtea.raw"), fixtures::header640_bytes(*fixtures::make_sample_header(rte)));
+
+        fixtures::write_runfile(path("runfile.rec"), fixtures::example_runfile());
+        fixtures::write_biomagdata(path("atb.rec"), fixtures::example_biomagdata(fixtures::BiomagDataFormat::atb));
+        fixtures::write_biomagdata(path("bmdsys.rec"),
+                                   fixtures::example_biomagdata(fixtures::BiomagDataFormat::bmdsys));
+        fixtures::write_file(path("notes.txt"), "no recording here\n");
+        fixtures::write_file(path("empty.raw"), "");
+    }
+
+    std::string home() const { return dir.file("home"); }
+    std::string ini_home() const { return dir.file("ini_home"); }
+    std::string path(const std::string &name) const { return dir.file(name); }
+
+    // Runs megdump with `args`, standard output to `out` (a file of the
+    // test's own folder unless given).
+    Outcome megdump(const std::vector<std::string> &args, const std::string &out = "") const
+    {
+        const std::string out_path = out.empty() ? dir.file("stdout") : out;
+        const std::string err_path = dir.file("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char *> argv = {const_cast<char *>(MEGDUMP_PROGRAM)};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid;
+        Outcome run;
+        const int spawned = posix_spawn(&pid, MEGDUMP_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << MEGDUMP_PROGRAM;
+        if (spawned != 0)
+            return run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (out.empty())
+            run.out = fixtures::read_file(out_path);
+        run.err = fixtures::read_file(err_path);
+        return run;
+    }
+
+    // What megsamples returns for the same request, channel-major like the
+    // CSV's rows: value (channel k, point t) at k * npoints + t.
+    std::vector<double> megsamples(const std::vector<int> &channels, int offset, int npoints,
+                                   const std::string &file) const
+    {
+        support_tests::HomeGuard own;
+        own.set(ini_home());
+        std::vector<double> list(channels.begin(), channels.end());
+        mxArray *inputs[] = {mexlayer::matrix(1, list.size(), list), mxCreateDoubleScalar(offset),
+                             mxCreateDoubleScalar(npoints), mxCreateString(file.c_str())};
+        mexlayer::Call call = mexlayer::call(1, {inputs[0], inputs[1], inputs[2], inputs[3]});
+        for (mxArray *a : inputs)
+            mexlayer::destroy(a);
+        EXPECT_FALSE(call.raised) << call.error;
+        EXPECT_EQ(call.outputs.size(), 1u);
+        std::vector<double> values;
+        if (call.outputs.size() != 1)
+            return values;
+        const double *pr = mxGetPr(call.outputs[0]);
+        for (std::size_t k = 0; k < channels.size(); ++k)
+            for (int t = 0; t < npoints; ++t)
+                values.push_back(pr[k + static_cast<std::size_t>(t) * channels.size()]);
+        return values;
+    }
+
+    fixtures::TempDir dir;
+    support_tests::HomeGuard guard;
+};
+
+TEST_F(Megdump, HeaderOfEveryFormatIsItsJson)
+{
+    for (const char *name : {"mux.raw", "blocks.raw", "cut.raw", "runfile.rec", "atb.rec", "bmdsys.rec"}) {
+        const megtools::Recording recording(path(name));
+        const header640 &h = recording.header();
+        for (const bool all : {false, true}) {
+            const Outcome run = all ? megdump({"--all", path(name)}) : megdump({path(name)});
+            EXPECT_EQ(run.status, 0) << name;
+            EXPECT_EQ(own_lines(run.err), "") << name;
+            EXPECT_EQ(run.out, megtools::header_json(h, all ? megtools::Entries::all : megtools::Entries::in_use) + "\n")
+                << name;
+            const Json json = read_json(run.out);
+            ASSERT_EQ(json.members.size(), 81u) << name;
+            EXPECT_EQ(json.member("nchan")->text, std::to_string(h.nchan));
+            const std::size_t nchan = static_cast<std::size_t>(h.nchan);
+            EXPECT_EQ(json.member("ch")->elements.size(), all ? 640u : nchan) << name;
+            EXPECT_EQ(json.member("smpl")->elements.size(), all ? 4096u : megtools::entries_in_use(h.nsmpl, 4096));
+            EXPECT_EQ(json.member("sgmt")->elements.size(), all ? 5u : megtools::entries_in_use(h.no_segments, 5));
+            EXPECT_EQ(json.member("marker")->elements.size(), all ? 64u : megtools::entries_in_use(h.num_markers, 64));
+        }
+    }
+    const Json mux = read_json(megdump({path("mux.raw")}).out);
+    EXPECT_EQ(mux.member("stname")->text, "SQ_BIOMAG");
+    EXPECT_EQ(mux.member("ch")->elements[3].member("label")->text, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(mux.member("ch")->elements[1].member("amvbit")->text, "0.2");
+}
+
+TEST_F(Megdump, SamplesAreWhatMegsamplesReturns)
+{
+    struct Case {
+        const char *file;
+        const char *channels;
+        std::vector<int> list;
+        int offset, npoints;
+        const char *labels;
+    } cases[] = {
+        {"mux.raw", "1-4", {1, 2, 3, 4}, 0, 1200, "C1,\"A,B\",\"say \"\"x\"\"\",\xC3\xA9t\xC3\xA9"},
+        {"mux.raw", "4,1,4", {4, 1, 4}, 1195, 5, "\xC3\xA9t\xC3\xA9,C1,\xC3\xA9t\xC3\xA9"},
+        {"mux.raw", "2", {2}, 7, 0, "\"A,B\""},
+        {"blocks.raw", "1-3", {1, 2, 3}, 0, 300, "C1,C2,C3"},
+        {"blocks.raw", "3,2", {3, 2}, 250, 50, "C3,C2"},
+        {"runfile.rec", "1-3", {1, 2, 3}, 0, 20, nullptr},
+        {"atb.rec", "5,1-4", {5, 1, 2, 3, 4}, 3, 10, nullptr},
+        {"bmdsys.rec", "1-5", {1, 2, 3, 4, 5}, 19, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::string where = std::string(c.file) + " " + c.channels;
+        const Outcome run = megdump({"--samples", c.channels, std::to_string(c.offset), std::to_string(c.npoints),
+                                 path(c.file)});
+        ASSERT_EQ(run.status, 0) << where << ": " << run.err;
+        EXPECT_EQ(own_lines(run.err), "");
+        ASSERT_FALSE(run.out.empty());
+        ASSERT_EQ(run.out.back(), '\n');
+        const std::vector<std::string> rows = split(run.out.substr(0, run.out.size() - 1), '\n');
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.npoints) + 1) << where;
+        if (c.labels != nullptr)
+            EXPECT_EQ(rows[0], c.labels) << where;
+        else
+            EXPECT_EQ(split(rows[0], ',').size(), c.list.size()) << where;
+
+        const std::vector<double> expected = megsamples(c.list, c.offset, c.npoints, path(c.file));
+        ASSERT_EQ(expected.size(), c.list.size() * static_cast<std::size_t>(c.npoints));
+        for (int t = 0; t < c.npoints; ++t) {
+            const std::vector<std::string> fields = split(rows[t + 1], ',');
+            ASSERT_EQ(fields.size(), c.list.size()) << where << " row " << t;
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                const double want = expected[k * c.npoints + t];
+                EXPECT_TRUE(same_double(csv_number(fields[k]), want))
+                    << where << " channel " << c.list[k] << " point " << c.offset + t << ": " << fields[k]
+                    << " for " << want;
+            }
+        }
+    }
+    // The values that are not finite, as CSV readers know them.
+    const Outcome special = megdump({"--samples", "1-3", "5", "1", path("blocks.raw")});
+    EXPECT_EQ(special.out, "C1,C2,C3\nNaN,Inf,-Inf\n");
+}
+
+// A request of more values than megdump reads at a time comes out the same
+// as its parts.
+TEST_F(Megdump, LongRequestsAreReadInParts)
+{
+    std::string many = "1-4";
+    for (int i = 1; i < 300; ++i)
+        many += ",1-4";  // 1200 channels
+    const Outcome big = megdump({"--samples", many, "50", "1150", path("mux.raw")});
+    const Outcome small = megdump({"--samples", "1-4", "50", "1150", path("mux.raw")});
+    ASSERT_EQ(big.status, 0) << big.err;
+    ASSERT_EQ(small.status, 0) << small.err;
+    const std::vector<std::string> big_rows = split(big.out, '\n');
+    const std::vector<std::string> small_rows = split(small.out, '\n');
+    ASSERT_EQ(big_rows.size(), small_rows.size());
+    for (std::size_t t = 0; t < small_rows.size(); ++t) {
+        std::string repeated;
+        for (int i = 0; i < 300 && !small_rows[t].empty(); ++i)
+            repeated += (i > 0 ? "," : "") + small_rows[t];
+        ASSERT_EQ(big_rows[t], repeated) << "row " << t;
+    }
+}
+
+TEST_F(Megdump, FailuresExitWithOneLine)
+{
+    const std::string more = " (megdump --help explains the arguments)\n";
+    const std::string mux = path("mux.raw");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{}, 2, "megdump: no FILE given" + more},
+        {{"--bogus", mux}, 2, "megdump: unknown option '--bogus'" + more},
+        {{mux, mux}, 2, "megdump: one FILE expected, 2 arguments given" + more},
+        {{"--samples", "1", "0", mux}, 2, "megdump: --samples takes CHANNELS OFFSET NPOINTS FILE, 3 arguments given" + more},
+        {{"--samples", "1,,2", "0", "1", mux}, 2, "megdump: CHANNELS '1,,2': a channel number is missing" + more},
+        {{"--samples", "1", "x", "1", mux}, 2, "megdump: OFFSET 'x' is no whole number from 0 to 2147483647" + more},
+        {{"--samples", "5", "0", "1", mux}, 2, "megdump: " + mux + ": channel 5 outside 1 to 4\n"},
+        {{"--samples", "1", "1199", "2", mux}, 2,
+         "megdump: " + mux + ": time points 1199 to 1200 outside the recording's 0 to 1199\n"},
+        {{path("missing.raw")}, 1, "megdump: " + path("missing.raw") + ": No such file or directory\n"},
+        {{"--samples", "1", "0", "1", path("missing.raw")}, 1,
+         "megdump: " + path("missing.raw") + ": No such file or directory\n"},
+        {{dir.path()}, 1, "megdump: " + dir.path() + ": Is a directory\n"},
+        {{path("notes.txt")}, 1, "megdump: " + path("notes.txt") + ": not a recognised recording\n"},
+        {{path("empty.raw")}, 1, "megdump: " + path("empty.raw") + ": not a recognised recording\n"},
+        {{"--samples", "1", "0", "1", path("notes.txt")}, 1,
+         "megdump: " + path("notes.txt") + ": not a recognised recording\n"},
+        {{"--samples", "1", "0", "1", path("rtea.raw")}, 1,
+         "megdump: " + path("rtea.raw") + ": samples stored as RTE-A floats (data_type 7) cannot be read\n"},
+        {{"--samples", "1", "0", "1200", path("cut.raw")}, 1,
+         "megdump: " + path("cut.raw") + ": file cut short: it holds 1187 of its 1200 time points\n"},
+        {{path("new\nline.raw")}, 1, "megdump: " + path("new?line.raw") + ": No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome run = megdump(c.args);
+        EXPECT_EQ(run.status, c.status) << c.err;
+        EXPECT_EQ(own_lines(run.err), c.err);
+        EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), c.err.size())), c.err)
+            << "the last line";
+        EXPECT_EQ(run.out, "") << c.err;
+    }
+}
+
+TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
+{
+    const Outcome help = megdump({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: megdump [--all] FILE\n"
+                             "       megdump --samples CHANNELS OFFSET NPOINTS FILE\n",
+                             0),
+              0u);
+    EXPECT_NE(help.out.find("1,2,5-8"), std::string::npos);
+    EXPECT_EQ(megdump({"-h"}).out, help.out);
+
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--all", path("mux.raw")}, {"--samples", "1-4", "0", "1200", path("mux.raw")}}) {
+        const Outcome run = megdump(args, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(own_lines(run.err), "megdump: cannot write the output: No space left on device\n");
+    }
+}
+
+} // namespace
