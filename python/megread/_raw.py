@@ -120,7 +120,10 @@ def _coil_frame(normal):
 
 def _build_info(header, path):
     """The measurement info, the original unit texts by name, and the
-    channels whose unit text is not known."""
+    channels whose values cannot be put in SI units: a unit text not known
+    here, one that is not a magnetic unit on a MEG channel, or none on a
+    MEG or EEG channel. Their values stay as read; a MEG channel keeps T as
+    its unit, which is how MNE tells a magnetometer."""
     names = channel_names(header)
     types = [_TYPES.get(ch["type"], "misc") for ch in header["ch"]]
     sfreq = header["smpfq"]
@@ -128,7 +131,7 @@ def _build_info(header, path):
         raise ValueError(f"{path}: sampling frequency {sfreq} is not a positive number")
     info = create_info(names, sfreq, types, verbose=False)
     orig_units = {}
-    unknown = []
+    unscaled = []
     for chan, ch, kind, name in zip(info["chs"], header["ch"], types, names):
         text = ch["unit"].strip()
         orig_units[name] = text or "n/a"
@@ -139,12 +142,17 @@ def _build_info(header, path):
             # Described by its first coil: MNE's coil definitions have no
             # general axial gradiometer.
             chan["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
-        if kind != "stim" and text:
-            si = si_unit(text)
-            if si is None:
-                unknown.append(f"{name} ({text!r})")
-            else:
+        if kind != "stim":
+            si = si_unit(text) if text else None
+            if kind in ("mag", "ref_meg"):
+                # MNE tells magnetometers by their unit: always T.
+                chan["unit"] = FIFF.FIFF_UNIT_T
+                if si is not None and si[0] != FIFF.FIFF_UNIT_T:
+                    si = None
+            if si is not None:
                 chan["unit"], chan["cal"] = si
+            elif text or kind in ("mag", "ref_meg", "eeg"):
+                unscaled.append(f"{name} ({text!r})")
         if ch["ncoils"] >= 1:
             coil = ch["pos"][0]
             chan["loc"][:3] = np.asarray(coil["r_s"]["comp"], float) / 1000.0
@@ -152,7 +160,7 @@ def _build_info(header, path):
                 frame = _coil_frame(np.asarray(coil["u_s"]["comp"], float))
                 if frame is not None:
                     chan["loc"][3:12] = np.concatenate(frame)
-    return info, orig_units, unknown
+    return info, orig_units, unscaled
 
 
 class RawMegread(BaseRaw):
@@ -168,11 +176,11 @@ class RawMegread(BaseRaw):
         header = read_header(path)
         # Raises now for samples that cannot be read at all.
         read_samples(path, [], 0, 0)
-        info, orig_units, unknown = _build_info(header, path)
-        if unknown:
+        info, orig_units, unscaled = _build_info(header, path)
+        if unscaled:
             warn(
-                f"{path}: unit texts not known, values kept as read with no unit: "
-                + ", ".join(unknown)
+                f"{path}: values kept as read, not in SI units, for the unit texts of "
+                + ", ".join(unscaled)
             )
         points = recording_points(header)
         held = points_held(header, path)
