@@ -128,7 +128,11 @@ private:
 // Opens the recording at `path` (str, bytes or os.PathLike).
 std::unique_ptr<Recording> open(const py::object &path)
 {
-    const std::string name = py::cast<std::filesystem::path>(path).string();
+    py::detail::make_caster<std::filesystem::path> converted;
+    if (!converted.load(path, true))
+        throw py::type_error("path must be str, bytes or os.PathLike, not " +
+                             std::string(py::str(py::type::of(path).attr("__name__"))));
+    const std::string name = py::detail::cast_op<std::filesystem::path &>(converted).string();
     try {
         py::gil_scoped_release unlocked;
         return std::make_unique<Recording>(name);

@@ -113,6 +113,7 @@ def _missing():
          ValueError, "cut short"),
         (lambda: megread.read_samples(data_file("rtea.raw"), [0], 0, 1), ValueError,
          "RTE-A"),
+        (lambda: megread.read_header(3), TypeError, "path must be str, bytes or os.PathLike, not int"),
         (lambda: megread.read_samples(recording("native"), [0.5], 0, 1), TypeError, ""),
         (lambda: megread.read_samples(recording("native"), [0], 0.0, 1), TypeError, ""),
     ],
