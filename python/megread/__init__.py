@@ -22,10 +22,12 @@ def read_raw(path, preload=False, verbose=None):
     electric and electric reference "eeg", digital and flag "stim",
     auxiliary, parameter and any other code "misc"), and values are in SI
     units: a unit text such as "fT", "pT", "uV" or "mV" gives T or V and its
-    factor. A unit text not known here is kept as read (values unscaled,
-    unit none) with a warning; an empty one, and every stim channel, is kept
-    as read without one. Each channel's first coil gives its position
-    (millimetres to metres) and, for MEG channels, its orientation in loc.
+    factor; stim channels carry codes and are never scaled. A unit text not
+    known here, or none on a MEG or EEG channel, leaves the values as read
+    (MEG channels keep the unit T, others none) with a warning. Each
+    channel's first coil gives its position (millimetres to metres) and,
+    for MEG channels, its orientation in loc. The result's `header` is the
+    dict of read_header.
     """
     from ._raw import RawMegread
 
