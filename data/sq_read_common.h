@@ -19,6 +19,8 @@ inline constexpr char short_read[] =
 inline constexpr char flag_layout[] = "\n ERROR in sq_read_data_flag! Only multiplexed file allowed";
 inline constexpr char flag_type[] = "\n ERROR in sq_read_data_flag! Illegal data type (%d)";
 inline constexpr char flag_channel[] = "\n ERROR in sq_read_data_flag! Illegal ch number (%d)";
+// A channel count no header holds: a chunk of whole time points would not fit.
+inline constexpr char bad_nchan[] = "\n ERROR! nchan %d outside the 1 to 640 channels a header can hold";
 } // namespace msg
 
 // The time points a time-multiplexed read delivers: at most `ntpdata`, none

@@ -18,7 +18,6 @@ static_assert(sizeof(short) == 2 && sizeof(int) == 4 && sizeof(float) == 4);
 
 // Messages of this file's own checks, which keep reads inside the record's
 // channel table and the caller's arrays.
-constexpr char bad_nchan[] = "\n ERROR! nchan %d outside the 1 to 640 channels a header can hold";
 constexpr char too_many[] = "\n ERROR! %d channels requested, at most 640 are read in one call";
 constexpr char bad_channel[] = "\n ERROR! Channel %d outside 1 to nchan (%d)";
 constexpr char no_list[] = "\n ERROR! No channel list for %d channels";
@@ -43,7 +42,7 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
         return false;
     }
     if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS) {
-        std::fprintf(stderr, bad_nchan, h.nchan);
+        std::fprintf(stderr, msg::bad_nchan, h.nchan);
         return false;
     }
     if (nch > SQ_MAX_READ_CHANNELS) {
@@ -155,7 +154,9 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
     if (span.points == 0)
         return 0;
 
-    seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(stored)));
+    // A position the file cannot take (start_data negative) reads nothing,
+    // rather than whatever lies where the file happens to be.
+    const bool placed = seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(stored)));
 
     const long long row_bytes = static_cast<long long>(n) * sizeof(stored);
     long long chunk_tp = SQ_CHUNK_BYTES / row_bytes > 0 ? SQ_CHUNK_BYTES / row_bytes : 1;
@@ -174,7 +175,7 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
 
     long long done = 0;
     long long values = 0;
-    while (done < span.points) {
+    while (placed && done < span.points) {
         const long long want_tp = span.points - done < chunk_tp ? span.points - done : chunk_tp;
         const std::size_t want = static_cast<std::size_t>(want_tp * n);
         const std::size_t got = std::fread(chunk.get(), sizeof(stored), want, file);
@@ -226,9 +227,9 @@ int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *
 
     int result = 0;
     for (int k = 0; k < c.count; ++k) {
-        seek_to(file, h.start_data + ((c.list[k] - 1) * stride + span.first) * width);
+        const bool placed = seek_to(file, h.start_data + ((c.list[k] - 1) * stride + span.first) * width);
         stored *dst = is_float ? reinterpret_cast<stored *>(c.buffers[k]) : temp.get();
-        const int got = static_cast<int>(std::fread(dst, sizeof(stored), span.points, file));
+        const int got = placed ? static_cast<int>(std::fread(dst, sizeof(stored), span.points, file)) : 0;
         if (swapped)
             Type::swap_all(dst, got);
         float *out = c.buffers[k];

@@ -33,7 +33,8 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
     if (span.points == 0)
         return 0;
 
-    seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(Stored)));
+    // A position the file cannot take reads nothing (see sq_read_data).
+    const bool placed = seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(Stored)));
 
     long long chunk_tp = flag_chunk_bytes / static_cast<long long>(sizeof(Stored)) / n;
     if (chunk_tp < 1)
@@ -49,7 +50,7 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
     const long long total = span.points * n;
     long long done = 0;
     long long values = 0;
-    while (done < span.points) {
+    while (placed && done < span.points) {
         report_progress(values, total);
         const long long want_tp = span.points - done < chunk_tp ? span.points - done : chunk_tp;
         const std::size_t want = static_cast<std::size_t>(want_tp * n);
@@ -99,6 +100,10 @@ int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npo
         break;
     default:
         std::fprintf(stderr, msg::flag_type, h.data_type);
+        return 0;
+    }
+    if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS) {
+        std::fprintf(stderr, msg::bad_nchan, h.nchan);
         return 0;
     }
     if (channel < 1 || channel > h.nchan) {
