@@ -93,7 +93,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
         }
     }
     DumpRequest r;
-    bool samples = false, all = false, options_done = false;
+    bool samples = false, all = false, verbose = false, options_done = false;
     std::vector<std::string> operands;
     for (const std::string &a : args) {
         // "-" and negative numbers are operands, for the messages about them.
@@ -107,6 +107,8 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
             all = true;
         else if (a == "--samples")
             samples = true;
+        else if (a == "--verbose" || a == "-v")
+            verbose = true;
         else {
             problem = "unknown option " + quoted(a);
             return false;
@@ -120,6 +122,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
         }
         r.entries = all ? Entries::all : Entries::in_use;
         r.file = operands[0];
+        r.verbose = verbose;
         request = std::move(r);
         return true;
     }
@@ -133,6 +136,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
         return false;
     }
     r.mode = DumpRequest::Mode::samples;
+    r.verbose = verbose;
     if (!parse_channel_list(operands[0], r.channels, problem))
         return false;
     if (!parse_whole_number(operands[1], r.offset)) {

@@ -17,10 +17,12 @@ struct DumpRequest {
     int offset = 0;                     // samples: first time point, from 0
     int npoints = 0;
     std::string file;
+    bool verbose = false;               // --verbose: the library's own notes are shown
 };
 
 // Reads megdump's arguments (the program name left out):
-//   [--all] FILE | --samples CHANNELS OFFSET NPOINTS FILE | --help (or -h)
+//   [--all] FILE | --samples CHANNELS OFFSET NPOINTS FILE | --help (or -h),
+// each with --verbose (or -v) anywhere among the options.
 // Options may stand anywhere before "--", after which every argument is
 // taken as it is. --help wins over everything else. False, with `problem`
 // one line saying what is wrong, when the arguments are none of these.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -21,8 +23,8 @@ using megtools::DumpRequest;
 using megtools::RecordingError;
 
 constexpr const char *usage =
-    "Usage: megdump [--all] FILE\n"
-    "       megdump --samples CHANNELS OFFSET NPOINTS FILE\n"
+    "Usage: megdump [--all] [--verbose] FILE\n"
+    "       megdump [--verbose] --samples CHANNELS OFFSET NPOINTS FILE\n"
     "       megdump --help\n"
     "\n"
     "Prints the header of a MEG recording as JSON: the fields of the struct\n"
@@ -42,6 +44,9 @@ constexpr const char *usage =
     "same double that megsamples returns. Values that are not finite are null\n"
     "in JSON and NaN, Inf or -Inf in CSV.\n"
     "\n"
+    "The reader's own notes (no configuration file, no master header, ...) are\n"
+    "left out; --verbose (-v) shows them on standard error.\n"
+    "\n"
     "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
     "recognised recording; 2 on bad arguments, channels or time points outside\n"
     "the recording among them.\n";
@@ -57,6 +62,42 @@ std::string one_line(std::string text)
             c = '?';
     return text;
 }
+
+// Sends standard error to /dev/null while it lives, so that the reader's
+// notes stay out of megdump's one line of failure; restores it after.
+class QuietStderr {
+public:
+    explicit QuietStderr(bool quiet)
+    {
+        if (!quiet)
+            return;
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) {
+            if (null >= 0)
+                close(null);
+            restore();
+            return;
+        }
+        close(null);
+    }
+    ~QuietStderr() { restore(); }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+};
 
 void fail(const std::string &message) { std::fprintf(stderr, "megdump: %s\n", one_line(message).c_str()); }
 
@@ -99,11 +140,18 @@ bool dump_samples(const megtools::Recording &recording, const DumpRequest &reque
 
 int run(const DumpRequest &request)
 {
-    const megtools::Recording recording(request.file);
-    const bool written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording, request)
-                                                                    : dump_header(recording, request.entries);
-    if (!written || std::fflush(stdout) != 0) {
-        fail(std::string("cannot write the output: ") + std::strerror(errno));
+    bool written;
+    int error = 0;
+    {
+        QuietStderr quiet(!request.verbose);
+        const megtools::Recording recording(request.file);
+        written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording, request)
+                                                             : dump_header(recording, request.entries);
+        written = std::fflush(stdout) == 0 && written;
+        error = errno;  // before restoring standard error can change it
+    }
+    if (!written) {
+        fail(std::string("cannot write the output: ") + std::strerror(error));
         return 1;
     }
     return 0;

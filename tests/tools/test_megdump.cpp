@@ -58,18 +58,6 @@ std::vector<std::string> split(const std::string &text, char sep)
     }
 }
 
-// What megdump itself wrote to standard error: its lines, which start with
-// "megdump: ". The library's own notes (a missing configuration, no master
-// header) may stand before them.
-std::string own_lines(const std::string &err)
-{
-    std::string own;
-    for (const std::string &line : split(err, '\n'))
-        if (line.rfind("megdump: ", 0) == 0)
-            own += line + "\n";
-    return own;
-}
-
 bool same_double(double a, double b)
 {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
@@ -201,7 +189,7 @@ TEST_F(Megdump, HeaderOfEveryFormatIsItsJson)
         for (const bool all : {false, true}) {
             const Outcome run = all ? megdump({"--all", path(name)}) : megdump({path(name)});
             EXPECT_EQ(run.status, 0) << name;
-            EXPECT_EQ(own_lines(run.err), "") << name;
+            EXPECT_EQ(run.err, "") << name;
             EXPECT_EQ(run.out, megtools::header_json(h, all ? megtools::Entries::all : megtools::Entries::in_use) + "\n")
                 << name;
             const Json json = read_json(run.out);
@@ -243,7 +231,7 @@ TEST_F(Megdump, SamplesAreWhatMegsamplesReturns)
         const Outcome run = megdump({"--samples", c.channels, std::to_string(c.offset), std::to_string(c.npoints),
                                  path(c.file)});
         ASSERT_EQ(run.status, 0) << where << ": " << run.err;
-        EXPECT_EQ(own_lines(run.err), "");
+        EXPECT_EQ(run.err, "");
         ASSERT_FALSE(run.out.empty());
         ASSERT_EQ(run.out.back(), '\n');
         const std::vector<std::string> rows = split(run.out.substr(0, run.out.size() - 1), '\n');
@@ -328,9 +316,7 @@ TEST_F(Megdump, FailuresExitWithOneLine)
     for (const Case &c : cases) {
         const Outcome run = megdump(c.args);
         EXPECT_EQ(run.status, c.status) << c.err;
-        EXPECT_EQ(own_lines(run.err), c.err);
-        EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), c.err.size())), c.err)
-            << "the last line";
+        EXPECT_EQ(run.err, c.err) << "megdump's line alone, without the reader's notes";
         EXPECT_EQ(run.out, "") << c.err;
     }
 }
@@ -340,8 +326,8 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
     const Outcome help = megdump({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: megdump [--all] FILE\n"
-                             "       megdump --samples CHANNELS OFFSET NPOINTS FILE\n",
+    EXPECT_EQ(help.out.rfind("Usage: megdump [--all] [--verbose] FILE\n"
+                             "       megdump [--verbose] --samples CHANNELS OFFSET NPOINTS FILE\n",
                              0),
               0u);
     EXPECT_NE(help.out.find("1,2,5-8"), std::string::npos);
@@ -353,8 +339,28 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
          {std::vector<std::string>{"--all", path("mux.raw")}, {"--samples", "1-4", "0", "1200", path("mux.raw")}}) {
         const Outcome run = megdump(args, "/dev/full");
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(own_lines(run.err), "megdump: cannot write the output: No space left on device\n");
+        EXPECT_EQ(run.err, "megdump: cannot write the output: No space left on device\n");
     }
+}
+
+// The reader's own notes are left out unless asked for; with --verbose they
+// stand before megdump's line.
+TEST_F(Megdump, VerboseShowsTheReadersNotes)
+{
+    const std::string missing = path("missing.raw");
+    const Outcome quiet = megdump({path("mux.raw")});
+    const Outcome verbose = megdump({"--verbose", path("mux.raw")});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.out, quiet.out);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_NE(verbose.err, "") << "a raw recording without master header has its note";
+
+    const Outcome failed = megdump({"-v", "--samples", "9", "0", "1", path("mux.raw")});
+    EXPECT_EQ(failed.status, 2);
+    const std::string line = "megdump: " + path("mux.raw") + ": channel 9 outside 1 to 4\n";
+    ASSERT_GT(failed.err.size(), line.size());
+    EXPECT_EQ(failed.err.substr(failed.err.size() - line.size()), line);
 }
 
 } // namespace
