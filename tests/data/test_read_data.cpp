@@ -339,13 +339,14 @@ TEST(ReadData, UnknownLayoutReadsNothingQuietly)
     EXPECT_EQ(r.values[0][0], untouched);
 }
 
-TEST(ReadData, FailedSeekIsReportedAndReadingGoesOn)
+TEST(ReadData, FailedSeekIsReportedAndReadsNothing)
 {
     Recording rec(SampleLayout{2, 10, 3, true});
     rec.h->start_data = -6;
     Read r = read_samples(*rec.h, rec.path, {1}, 0, 4, 4);
-    EXPECT_EQ(r.err, "\n ERROR! fseek failed to position file pointer (pos: -6)");
-    EXPECT_EQ(r.result, 4);
+    EXPECT_EQ(r.err, "\n ERROR! fseek failed to position file pointer (pos: -6)"
+                     "\n ERROR! fread failed to get all requested data (req: 4, got: 0)");
+    EXPECT_EQ(r.result, 0);
 
     rec.h->multiplexed_data = 0;
     rec.h->ntpch = 10;
