@@ -139,6 +139,10 @@ void saveRows(const V *const *a, int nr, int nc, const std::string &base, int ro
               int colOffset, int rawOrder)
 {
     const int dims[2] = {nr, nc};
+    if (product(nr, nc) == 0) {
+        savePair(base, dims, 2, [](std::FILE *) {});
+        return;
+    }
     if (rawOrder) {
         savePair(base, dims, 2, [&](std::FILE *f) {
             for (int r = 0; r < nr; ++r)
@@ -207,7 +211,9 @@ int loadContiguous(V *a, char *name, int rawOrder, int *dims, std::size_t room, 
         FilePtr f = openValues(base, count, sizeof(V));
         if (!f)
             return -1;
-        if (rawOrder) {
+        if (count == 0) {
+            // Nothing to read, however many rows or columns are announced.
+        } else if (rawOrder) {
             if (!readAll(f.get(), a, count))
                 return -1;
         } else {
@@ -229,6 +235,8 @@ int loadContiguous(V *a, char *name, int rawOrder, int *dims, std::size_t room, 
 // Fills nr rows of nc values, read column by column or row by row.
 bool readRows(std::FILE *f, double *const *a, int nr, int nc, int rawOrder)
 {
+    if (product(nr, nc) == 0)
+        return true; // an empty matrix of any announced size has no rows to fill
     if (rawOrder) {
         for (int i = 0; i < nr; ++i)
             if (!readAll(f, a[i], static_cast<std::size_t>(nc)))

@@ -7,8 +7,10 @@
 #include <vector>
 
 // A matrix of nrows() x ncols() values, element (i, j) at row i, column j,
-// every row a separate pointer into one block. Movable, not copyable (the row
-// pointers point into the block it owns).
+// every row a separate pointer into one block. A matrix without columns
+// keeps no row pointers: each of its rows is the empty block itself, so that
+// its size costs nothing whatever its number of rows. Movable, not copyable
+// (the row pointers point into the block it owns).
 template <class T>
 class NRMat {
 public:
@@ -17,10 +19,10 @@ public:
     NRMat(int rows, int cols)
         : nn(rows > 0 ? rows : 0), mm(cols > 0 ? cols : 0),
           store(static_cast<std::size_t>(nn) * static_cast<std::size_t>(mm)),
-          v(static_cast<std::size_t>(nn))
+          v(mm > 0 ? static_cast<std::size_t>(nn) : 0)
     {
-        for (int i = 0; i < nn; ++i)
-            v[static_cast<std::size_t>(i)] = store.data() + static_cast<std::size_t>(i) * mm;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = store.data() + i * static_cast<std::size_t>(mm);
     }
     NRMat(const NRMat &) = delete;
     NRMat &operator=(const NRMat &) = delete;
@@ -29,10 +31,10 @@ public:
 
     int nrows() const { return nn; }
     int ncols() const { return mm; }
-    T *operator[](int i) { return v[static_cast<std::size_t>(i)]; }
-    const T *operator[](int i) const { return v[static_cast<std::size_t>(i)]; }
-    // The row pointers, null for a matrix without rows.
-    T *const *rows() const { return nn > 0 ? v.data() : nullptr; }
+    T *operator[](int i) { return mm > 0 ? v[static_cast<std::size_t>(i)] : store.data(); }
+    const T *operator[](int i) const { return mm > 0 ? v[static_cast<std::size_t>(i)] : store.data(); }
+    // The row pointers, null for a matrix without values.
+    T *const *rows() const { return v.empty() ? nullptr : v.data(); }
 
 private:
     int nn = 0;

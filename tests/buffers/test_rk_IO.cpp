@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -386,6 +391,89 @@ TEST(RkIoLoad, RefusesDimensionsThatDoNotFit)
         Name n4(dir.file("m"));
         EXPECT_EQ(rk_IO::loadBinary(m, n4.get(), 0), c.expectedMatrix);
         EXPECT_EQ(m.nrows() * m.ncols(), c.expectedMatrix == 0 ? 6 : 0);
+    }
+}
+
+// Holds the address space of the process to what it uses now and `extra`
+// bytes more, so that an allocation of gigabytes fails at once.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::size_t extra)
+    {
+        getrlimit(RLIMIT_AS, &old);
+        unsigned long pages = 0;
+        if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%lu", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        rlimit limit = old;
+        const rlim_t wanted = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extra;
+        limit.rlim_cur = old.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, old.rlim_max);
+        active = pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old); }
+    AddressSpaceLimit(const AddressSpaceLimit &) = delete;
+    AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+
+    bool active = false;
+
+private:
+    rlimit old{};
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RK_IO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RK_IO_TEST_ASAN 1
+#endif
+#endif
+
+// A dimensions file of eight bytes may announce an empty matrix with a
+// billion rows or columns. It holds no values: loading it gives that empty
+// matrix without allocating for its rows or walking them.
+TEST(RkIoLoad, EmptyMatrixOfHugeSizeAllocatesNothing)
+{
+#ifdef RK_IO_TEST_ASAN
+    GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+    TempDir dir;
+    const int huge = 1 << 30;
+    const int shapes[][2] = {{huge, 0}, {0, huge}};
+    for (const auto &shape : shapes) {
+        for (int raw : {0, 1}) {
+            SCOPED_TRACE(std::to_string(shape[0]) + " x " + std::to_string(shape[1]) + " raw " +
+                         std::to_string(raw));
+            write_file(dir.file("e_dim.bin"), bytesOf(std::vector<int>{shape[0], shape[1]}));
+            write_file(dir.file("e.bin"), "");
+            NRMat<double> m;
+            int matrix = -2;
+            {
+                AddressSpaceLimit limit(std::size_t{256} << 20);
+                ASSERT_TRUE(limit.active);
+                Name n(dir.file("e"));
+                matrix = rk_IO::loadBinary(m, n.get(), raw);
+            }
+            EXPECT_EQ(matrix, 0);
+            EXPECT_EQ(m.nrows(), shape[0]);
+            EXPECT_EQ(m.ncols(), shape[1]);
+            EXPECT_EQ(m.rows(), nullptr);
+
+            double flat[1] = {-7};
+            int dims[2] = {};
+            Name n2(dir.file("e"));
+            EXPECT_EQ(rk_IO::loadBinary(flat, n2.get(), raw, dims, 1), 0);
+            EXPECT_EQ(dims[0], shape[0]);
+            EXPECT_EQ(dims[1], shape[1]);
+            EXPECT_EQ(flat[0], -7);
+
+            // Saved again, the pair is the same empty matrix.
+            Name n3(dir.file("again"));
+            rk_IO::saveBinary(m, n3.get());
+            EXPECT_EQ(read_file(dir.file("again_dim.bin")), bytesOf(std::vector<int>{shape[0], shape[1]}));
+            EXPECT_EQ(read_file(dir.file("again.bin")), "");
+        }
     }
 }
 
