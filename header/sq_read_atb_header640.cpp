@@ -291,7 +291,8 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
         h.nchan = 0;
         return;
     }
-    if (h.nchan != h.nmagch + h.nelech + h.nmagrefch + h.nauxch + h.ndigitch + h.nflagch)
+    // Summed in 64 bits: each count is whatever the text says.
+    if (h.nchan != 0LL + h.nmagch + h.nelech + h.nmagrefch + h.nauxch + h.ndigitch + h.nflagch)
         std::fputs(sq_runfile::msg_channel_sum, stderr);
 
     sq_parse_runfile(text, "NO_OF_SEGMENTS:", "%d", &h.no_segments);

@@ -217,7 +217,8 @@ void read_runfile(FILE *file, header640 &h)
         h.nchan = 0;
         return;
     }
-    if (h.nchan != h.nmagch + h.nmagrefch + h.nelech + h.nelerefch + h.nauxch + h.nparamch)
+    // Summed in 64 bits: each count is whatever the text says.
+    if (h.nchan != 0LL + h.nmagch + h.nmagrefch + h.nelech + h.nelerefch + h.nauxch + h.nparamch)
         std::fputs(sq_runfile::msg_channel_sum, stderr);
 
     int segments = 0;
