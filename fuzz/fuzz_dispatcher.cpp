@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <new>
 
 #include "fuzz/fuzz_input.h"
 #include "header/sq_lib_header.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (file == nullptr)
         return 0;
     // No path: the master-header lookup has a target of its own.
-    std::unique_ptr<header640> h(new header640(sq_read_header(file, nullptr)));
+    new (fuzz::record_storage(sizeof(header640))) header640(sq_read_header(file, nullptr));
     std::fclose(file);
     return 0;
 }

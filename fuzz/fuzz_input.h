@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -19,6 +20,14 @@ inline FILE *open_bytes(const std::uint8_t *data, std::size_t size)
     if (size == 0)
         return nullptr;
     return fmemopen(const_cast<std::uint8_t *>(data), size, "rb");
+}
+
+// Storage for the 300 kB record a reader returns, kept from input to input:
+// a fresh heap block each time would cost the fuzzer most of its speed.
+inline void *record_storage(std::size_t size)
+{
+    static void *storage = std::malloc(size);
+    return storage;
 }
 
 // A scratch folder of this process, made on first use and left for the

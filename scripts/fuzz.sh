@@ -32,7 +32,7 @@ if [ "${1:-}" = "--one" ]; then
         exit 0
     fi
     echo "fuzz_$name: FINDING (log $log)"
-    tail -n 40 "$log"
+    grep -E "ERROR|runtime error|SUMMARY|Test unit written|^ +#[0-9]+ " "$log" | head -n 40
     exit 1
 fi
 
