@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,43 @@ bool name_date(const char *name, int32_t &day, int32_t &month, int32_t &year)
     return rk_readDate(rk_reverseDate(text), day, month, year);
 }
 
+// Merges two chains ended by a null next into one, ascending by date; of
+// equal dates those of `a` come first.
+datafilelist *merge(datafilelist *a, datafilelist *b)
+{
+    datafilelist *head = nullptr;
+    datafilelist **tail = &head;
+    while (a != nullptr && b != nullptr) {
+        datafilelist *&taken = later(a, b->day, b->month, b->year) ? b : a;
+        *tail = taken;
+        tail = &taken->next;
+        taken = taken->next;
+    }
+    *tail = a != nullptr ? a : b;
+    return head;
+}
+
+// Sorts the `n` nodes from `from` on into a chain ended by a null next and
+// leaves `from` at the node after them. Depth log2(n).
+datafilelist *sort_chain(datafilelist *&from, std::size_t n)
+{
+    if (n == 1) {
+        datafilelist *node = from;
+        from = from->next;
+        node->next = nullptr;
+        return node;
+    }
+    datafilelist *left = sort_chain(from, n / 2);
+    datafilelist *right = sort_chain(from, n - n / 2);
+    return merge(left, right);
+}
+
+// A candidate of the folder before it becomes a node.
+struct Candidate {
+    const char *name;
+    int32_t day, month, year;
+};
+
 void print_listing(DFLM &list, int32_t chosen)
 {
     std::printf("\n\nFiles disponible and selected:\n\n");
@@ -132,6 +171,46 @@ void print_listing(DFLM &list, int32_t chosen)
             std::printf("%s  --> calibration date: %i/%i/%i\n", node->name, day, month, year);
         }
     }
+}
+
+// Adds the entries of `dir` whose names begin with the prefix and carry a
+// date to the empty `list`, ascending by name. False when memory is short.
+bool add_candidates(DFLM &list, DIR *dir, const char *prefix, size_t prefix_size)
+{
+    std::vector<Candidate> candidates;
+    std::vector<std::string> names;
+    try {
+        while (const dirent *entry = readdir(dir)) {
+            if (std::strncmp(entry->d_name, prefix, prefix_size) != 0)
+                continue;
+            if (std::strlen(entry->d_name) > static_cast<size_t>(RK_DFL_NAME_MAX))
+                continue;
+            int32_t d = 0, m = 0, y = 0;
+            if (!name_date(entry->d_name, d, m, y))
+                continue;
+            names.emplace_back(entry->d_name);
+            candidates.push_back({nullptr, d, m, y});
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (size_t i = 0; i < candidates.size(); ++i)
+        candidates[i].name = names[i].c_str();
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate &a, const Candidate &b) { return std::strcmp(a.name, b.name) < 0; });
+    datafilelist *last = nullptr;
+    for (const Candidate &c : candidates) {
+        datafilelist *node = new_node(c.name, c.day, c.month, c.year);
+        if (node == nullptr)
+            return false;
+        node->prev = last;
+        if (last != nullptr)
+            last->next = node;
+        else
+            list.first = node;
+        last = node;
+    }
+    return true;
 }
 
 } // namespace
@@ -207,13 +286,22 @@ bool DFLM::sortSingle(datafilelist *a, datafilelist *b)
     return true;
 }
 
+// The order of the insertion sort by adjacent exchanges that sortSingle
+// makes, reached by merging: a stable sort, without the square of the length
+// in time that the exchanges take on a long list in reverse order.
 void DFLM::sort()
 {
-    datafilelist *a = first;
-    while (a != nullptr && a->next != nullptr) {
-        datafilelist *b = a->next;
-        if (!sortSingle(a, b))
-            a = b;
+    std::size_t n = 0;
+    for (const datafilelist *node = first; node != nullptr; node = node->next)
+        ++n;
+    if (n < 2)
+        return;
+    datafilelist *from = first;
+    first = sort_chain(from, n);
+    datafilelist *prev = nullptr;
+    for (datafilelist *node = first; node != nullptr; node = node->next) {
+        node->prev = prev;
+        prev = node;
     }
 }
 
@@ -318,20 +406,10 @@ bool rk_selectFile(const char *folder, char *name, size_t nameSize, const char *
     if (dir == nullptr)
         return false;
     const size_t prefix_size = std::strlen(name);
-    bool short_of_memory = false;
-    while (const dirent *entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, name, prefix_size) != 0)
-            continue;
-        if (std::strlen(entry->d_name) > static_cast<size_t>(RK_DFL_NAME_MAX))
-            continue;
-        int32_t d = 0, m = 0, y = 0;
-        if (!name_date(entry->d_name, d, m, y))
-            continue;
-        if (!list.insertByName(entry->d_name, d, m, y)) {
-            short_of_memory = true;
-            break;
-        }
-    }
+    // The candidates in the order of their names, whatever the order of the
+    // listing; sorted as a whole, not inserted one by one, so that a folder
+    // of many files costs no more than sorting their names.
+    bool short_of_memory = !add_candidates(list, dir, name, prefix_size);
     closedir(dir);
     if (short_of_memory) {
         std::fprintf(stderr, "\n ERROR! Not enough memory for the list of calibration files\n");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -145,6 +146,37 @@ TEST(DatedList, SortIsStableAscendingByDate)
             EXPECT_STREQ(q.name, found->name);
         EXPECT_EQ(q.position, list.searchn(q.day, q.month, q.year));
     }
+}
+
+// A long list in reverse date order, each date twice: sorted at once into
+// what adjacent exchanges give, ascending with equal dates in their order
+// (the exchanges took the square of the length: minutes for a folder of
+// forty thousand files).
+TEST(DatedList, LongListInReverseDateOrderSortsStably)
+{
+    std::vector<Dated> files;
+    std::vector<std::string> names;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i)
+        names.push_back("n" + std::to_string(i));
+    for (int i = 0; i < n; ++i) {
+        const int k = n - i / 2;
+        files.push_back({names[static_cast<size_t>(i)].c_str(), 1 + k % 28, 1 + k / 28 % 12, 2000 + k / 336});
+    }
+    DFLM list;
+    for (const Dated &f : files)
+        ASSERT_TRUE(list.append(f.name, f.day, f.month, f.year));
+    list.sort();
+
+    std::stable_sort(files.begin(), files.end(), [](const Dated &x, const Dated &y) {
+        return std::make_tuple(x.year, x.month, x.day) < std::make_tuple(y.year, y.month, y.day);
+    });
+    std::vector<std::string> expected;
+    for (const Dated &f : files)
+        expected.push_back(f.name);
+    EXPECT_EQ(expected, names_of(list));
+    EXPECT_EQ(n, list.length());
+    EXPECT_STREQ("n3998", list.first->name);
 }
 
 TEST(DatedList, SortSingleExchangesTheLastPairAndMovesBack)
