@@ -1,0 +1,23 @@
+// Seeds of fuzz_ini_edit: the INI files of fuzz/ini_seeds.h behind control
+// bytes that reach both edit modes, every value type and every save target.
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "fuzz/ini_seeds.h"
+
+int main(int argc, char **argv)
+{
+    const std::string dir = fuzz::seed_folder(argc, argv);
+    // Bit 0 the mode, bits 1 to 3 the type, bits 4 to 6 the save target,
+    // bit 7 a missing file.
+    const unsigned char controls[] = {0x00, 0x03, 0x05, 0x06, 0x09, 0x11, 0x28, 0x80};
+    for (const auto &[name, text] : fuzz::ini_seed_files()) {
+        for (unsigned char c : controls) {
+            char prefix[8];
+            std::snprintf(prefix, sizeof prefix, "%02x-", c);
+            fuzz::write_seed(dir, prefix + name, std::string(1, static_cast<char>(c)) + text);
+        }
+    }
+    return 0;
+}
