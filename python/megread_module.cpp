@@ -1,6 +1,7 @@
 // The C++ half of the Python package megread: a recording's header as a
 // dictionary and its samples as a float64 array, read through the tools'
-// checked recording, with failures raised as Python exceptions.
+// checked recording, with failures raised as Python exceptions; one call
+// per file, or a Recording that keeps the file open between reads.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -141,11 +143,10 @@ std::unique_ptr<Recording> open(const py::object &path)
     }
 }
 
-py::dict read_header(const py::object &path, bool all_entries)
+py::dict header_dict(const Recording &recording, bool all_entries)
 {
-    const std::unique_ptr<Recording> recording = open(path);
     DictBuilder builder;
-    megtools::walk_header(recording->header(), builder,
+    megtools::walk_header(recording.header(), builder,
                           all_entries ? megtools::Entries::all : megtools::Entries::in_use);
     return builder.result();
 }
@@ -167,13 +168,15 @@ void widen_in_place(double *values, std::size_t count)
     }
 }
 
-py::array_t<double> read_samples(const py::object &path, const std::vector<long long> &channels,
-                                 long long start, long long stop)
+// Samples of channels (from 0) over time points start to stop - 1 of an
+// open recording, read without the GIL: the caller makes sure that no one
+// else uses `recording` meanwhile.
+py::array_t<double> samples(const Recording &recording, const std::vector<long long> &channels,
+                            long long start, long long stop)
 {
-    const std::unique_ptr<Recording> recording = open(path);
-    const int nchan = recording->header().nchan;
-    const long long points = recording->points();
-    const std::string &name = recording->path();
+    const int nchan = recording.header().nchan;
+    const long long points = recording.points();
+    const std::string &name = recording.path();
     std::vector<int> numbers;
     numbers.reserve(channels.size());
     for (long long c : channels) {
@@ -194,14 +197,80 @@ py::array_t<double> read_samples(const py::object &path, const std::vector<long 
     double *values = out.mutable_data();
     try {
         py::gil_scoped_release unlocked;
-        recording->read(numbers, static_cast<int>(start), static_cast<int>(width),
-                        reinterpret_cast<float *>(values) + n * width);
+        recording.read(numbers, static_cast<int>(start), static_cast<int>(width),
+                       reinterpret_cast<float *>(values) + n * width);
         widen_in_place(values, n * width);
     } catch (const RecordingError &e) {
-        throw_python(e, path);
+        throw py::value_error(e.what());
     }
     return out;
 }
+
+py::dict read_header(const py::object &path, bool all_entries)
+{
+    return header_dict(*open(path), all_entries);
+}
+
+py::array_t<double> read_samples(const py::object &path, const std::vector<long long> &channels,
+                                 long long start, long long stop)
+{
+    return samples(*open(path), channels, start, stop);
+}
+
+// megread.Recording: one open recording whose header is read once. Reads
+// run without the GIL, one at a time (they share the file's position), and
+// close waits for a read under way. The mutex is only ever waited for with
+// the GIL released, so a thread holding it can always take the GIL back.
+class OpenRecording {
+public:
+    explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(recording_->path()) {}
+
+    py::dict header(bool all_entries)
+    {
+        const std::unique_lock<std::mutex> held = lock();
+        return header_dict(recording(), all_entries);
+    }
+
+    py::array_t<double> read(const std::vector<long long> &channels, long long start, long long stop)
+    {
+        const std::unique_lock<std::mutex> held = lock();
+        return samples(recording(), channels, start, stop);
+    }
+
+    void close()
+    {
+        const std::unique_lock<std::mutex> held = lock();
+        recording_.reset();
+    }
+
+    bool closed()
+    {
+        const std::unique_lock<std::mutex> held = lock();
+        return recording_ == nullptr;
+    }
+
+    const std::string &name() const { return name_; }
+
+private:
+    std::unique_lock<std::mutex> lock()
+    {
+        std::unique_lock<std::mutex> held(mutex_, std::defer_lock);
+        py::gil_scoped_release unlocked;
+        held.lock();
+        return held;
+    }
+
+    const Recording &recording() const
+    {
+        if (recording_ == nullptr)
+            throw py::value_error(name_ + ": I/O operation on a closed recording");
+        return *recording_;
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<Recording> recording_;
+    std::string name_;
+};
 
 } // namespace
 
@@ -234,4 +303,36 @@ opened, ValueError when it is not a recording, for a channel outside 0 to
 nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
 reader, a file cut short).)");
+
+    py::class_<OpenRecording>(m, "Recording", R"(A recording kept open: its header read once, samples read by span.
+
+Recording(path) opens the file and reads its header, with the library's
+notes on standard error, and raises as read_header does. header() and
+read() then give what read_header and read_samples would, without opening
+the file again. Reads from several threads take turns. close() (or the end
+of a with block) closes the file; header() and read() on a closed
+recording raise ValueError.)")
+        .def(py::init<const py::object &>(), py::arg("path"))
+        .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
+             "The header as a dict, as read_header gives it.")
+        .def("read", &OpenRecording::read, py::arg("channels"), py::arg("start"), py::arg("stop"),
+             "Samples as a float64 array, as read_samples gives them, with the same exceptions.")
+        .def("close", &OpenRecording::close, "Closes the file; closing again does nothing.")
+        .def_property_readonly("closed", &OpenRecording::closed, "True once the recording is closed.")
+        .def("__enter__",
+             [](py::object self) {
+                 OpenRecording &r = self.cast<OpenRecording &>();
+                 if (r.closed())
+                     throw py::value_error(r.name() + ": I/O operation on a closed recording");
+                 return self;
+             })
+        .def("__exit__", [](OpenRecording &r, const py::args &) { r.close(); })
+        .def("__repr__", [](OpenRecording &r) {
+            PyObject *name = PyUnicode_DecodeFSDefaultAndSize(r.name().data(),
+                                                              static_cast<Py_ssize_t>(r.name().size()));
+            if (name == nullptr)
+                throw py::error_already_set();
+            return "<megread.Recording " + std::string(py::repr(py::reinterpret_steal<py::str>(name))) +
+                   (r.closed() ? " (closed)>" : ">");
+        });
 }

@@ -1,21 +1,24 @@
 """Headers and samples of MEG recordings, for Python and MNE-Python.
 
 read_header and read_samples read every recognised format as the plug-ins
-megmeta and megsamples do; read_raw gives an MNE-Python Raw object that
-reads its samples through read_samples when they are needed. MNE-Python is
-imported only by read_raw.
+megmeta and megsamples do, opening the file at each call; a Recording keeps
+one file open, its header read once, for many reads. read_raw gives an
+MNE-Python Raw object that reads its samples through a Recording when they
+are needed. MNE-Python is imported only by read_raw.
 """
 
-from ._megread import read_header, read_samples
+from ._megread import Recording, read_header, read_samples
 
-__all__ = ["read_header", "read_samples", "read_raw", "RawMegread"]
+__all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread"]
 
 
 def read_raw(path, preload=False, verbose=None):
     """Reads a recording as an MNE-Python Raw object (a RawMegread).
 
     The samples stay in the file until they are needed (preload=False) and
-    are then read through read_samples; preload=True reads them all now.
+    are then read through a Recording that stays open while the Raw lives
+    (a copy, or the Raw after close(), opens the file again when it reads);
+    preload=True reads them all now and closes the file.
     Channel names come from the labels (an empty label becomes the channel
     number from 1, a repeated one gets "_<number>" appended), channel types
     from the type codes (magnetic "mag", magnetic reference "ref_meg",

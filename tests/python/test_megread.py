@@ -1,7 +1,9 @@
-"""read_header and read_samples on a recording of every recognised format."""
+"""read_header, read_samples and Recording on a recording of every
+recognised format."""
 
 import os
 import pathlib
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
@@ -80,6 +82,66 @@ def test_every_format_reads_as_written(name):
     np.testing.assert_allclose(megread.read_samples(path, [1], ntp - 1, ntp), want[[1], -1:], rtol=1e-6)
 
 
+def _same(a, b):
+    """Whether two header values are equal: dicts, lists, arrays, scalars."""
+    if isinstance(a, dict):
+        return isinstance(b, dict) and list(a) == list(b) and all(_same(a[k], b[k]) for k in a)
+    if isinstance(a, list):
+        return isinstance(b, list) and len(a) == len(b) and all(map(_same, a, b))
+    if isinstance(a, np.ndarray):
+        return isinstance(b, np.ndarray) and a.dtype == b.dtype and np.array_equal(a, b)
+    return type(a) is type(b) and a == b
+
+
+@pytest.mark.parametrize("name", RECORDINGS)
+def test_recording_gives_what_the_calls_give_and_notes_only_at_open(name, capfd):
+    path = recording(name)
+    header = megread.read_header(path)
+    nchan = header["nchan"]
+    ntp = expected(path, nchan).shape[1]
+    picks = np.array([nchan - 1, 0, nchan - 1])
+    requests = [(range(nchan), 0, ntp), (picks, 7, 19), ([1], ntp - 1, ntp), ([], 3, 9), (picks, 5, 5)]
+    capfd.readouterr()
+    with megread.Recording(pathlib.Path(path)) as r:
+        capfd.readouterr()
+        headers = r.header(), r.header(all_entries=True)
+        spans = [r.read(*request) for request in requests]
+        assert capfd.readouterr().err == ""
+        assert not r.closed
+    assert r.closed
+    assert _same(headers[0], header)
+    assert _same(headers[1], megread.read_header(path, all_entries=True))
+    for got, request in zip(spans, requests):
+        assert got.dtype == np.float64 and got.flags.c_contiguous
+        np.testing.assert_array_equal(got, megread.read_samples(path, *request))
+
+
+def test_threads_reading_one_recording_take_turns():
+    path = recording("native")
+    whole = megread.read_samples(path, range(16), 0, 2000)
+
+    def reads(k):
+        for i in range(30):
+            start = (k * 131 + i * 57) % 1900
+            channels = [k, 15 - k, (k + i) % 16]
+            np.testing.assert_array_equal(r.read(channels, start, start + 100),
+                                          whole[channels, start:start + 100])
+
+    with megread.Recording(path) as r, ThreadPoolExecutor(8) as pool:
+        list(pool.map(reads, range(8)))
+
+
+def test_closed_recording():
+    r = megread.Recording(recording("native"))
+    assert repr(r) == f"<megread.Recording {recording('native')!r}>"
+    r.close()
+    r.close()
+    assert r.closed and repr(r).endswith(" (closed)>")
+    for call in (lambda: r.read([0], 0, 1), lambda: r.header(), lambda: r.__enter__()):
+        with pytest.raises(ValueError, match="I/O operation on a closed recording"):
+            call()
+
+
 def test_empty_requests_give_empty_arrays():
     path = recording("native")
     assert megread.read_samples(path, [], 0, 10).shape == (0, 10)
@@ -89,6 +151,10 @@ def test_empty_requests_give_empty_arrays():
 
 def _missing():
     return data_file("absent.raw")
+
+
+def _open(file_name):
+    return megread.Recording(data_file(file_name))
 
 
 @pytest.mark.parametrize(
@@ -116,6 +182,17 @@ def _missing():
         (lambda: megread.read_header(3), TypeError, "path must be str, bytes or os.PathLike, not int"),
         (lambda: megread.read_samples(recording("native"), [0.5], 0, 1), TypeError, ""),
         (lambda: megread.read_samples(recording("native"), [0], 0.0, 1), TypeError, ""),
+        # A Recording raises as the calls do, when it opens or when it reads.
+        (lambda: _open("absent.raw"), FileNotFoundError, "absent.raw"),
+        (lambda: megread.Recording(os.path.dirname(_missing())), IsADirectoryError, "data"),
+        (lambda: _open("notes.txt"), ValueError, "not a recognised recording"),
+        (lambda: megread.Recording(3), TypeError, "path must be str, bytes or os.PathLike, not int"),
+        (lambda: _open("native.raw").read([16], 0, 1), ValueError, r"channel 16 outside 0 to 15"),
+        (lambda: _open("native.raw").read([0], 0, 2001), ValueError, r"0 <= start <= stop <= 2000\)"),
+        (lambda: _open("native.raw").read([0], 5, 4), ValueError, "start 5 and stop 4"),
+        (lambda: _open("native.raw").read([0.5], 0, 1), TypeError, ""),
+        (lambda: _open("truncated.raw").read([0], 0, 300), ValueError, "cut short"),
+        (lambda: _open("rtea.raw").read([0], 0, 1), ValueError, "RTE-A"),
     ],
 )
 def test_failures_raise(call, error, match):
