@@ -1,8 +1,9 @@
 """MNE-Python's Raw over megread: the info built from the header, the samples
-read through read_samples span by span as MNE asks for them."""
+read span by span as MNE asks for them through one open Recording per file."""
 
 import math
 import os
+import threading
 
 import numpy as np
 from mne import create_info
@@ -10,7 +11,7 @@ from mne.io import BaseRaw
 from mne.io.constants import FIFF
 from mne.utils import verbose, warn
 
-from ._megread import read_header, read_samples
+from ._megread import Recording
 
 # One bit per kind of channel in the type byte.
 _TYPES = {
@@ -163,6 +164,40 @@ def _build_info(header, path):
     return info, orig_units, unscaled
 
 
+class _Reader:
+    """The open Recording of one file of a Raw. A copy or an unpickled Raw
+    gets a reader of the same path that opens the file when it first reads,
+    as does a reader after close(): an open file is never shared or
+    pickled."""
+
+    def __init__(self, path, recording=None):
+        self._path = path
+        self._recording = recording
+        self._lock = threading.Lock()
+
+    def read(self, channels, start, stop):
+        with self._lock:
+            if self._recording is None:
+                self._recording = Recording(self._path)
+            recording = self._recording
+        return recording.read(channels, start, stop)
+
+    def close(self):
+        with self._lock:
+            recording, self._recording = self._recording, None
+        if recording is not None:
+            recording.close()
+
+    def __deepcopy__(self, memo):
+        return _Reader(self._path)
+
+    def __getstate__(self):
+        return {"path": self._path}
+
+    def __setstate__(self, state):
+        self.__init__(state["path"])
+
+
 class RawMegread(BaseRaw):
     """A recording of any format megread reads, as MNE-Python's Raw.
 
@@ -173,9 +208,10 @@ class RawMegread(BaseRaw):
     @verbose
     def __init__(self, path, preload=False, verbose=None):
         path = os.path.abspath(os.fspath(path))
-        header = read_header(path)
+        recording = Recording(path)
+        header = recording.header()
         # Raises now for samples that cannot be read at all.
-        read_samples(path, [], 0, 0)
+        recording.read([], 0, 0)
         info, orig_units, unscaled = _build_info(header, path)
         if unscaled:
             warn(
@@ -193,11 +229,18 @@ class RawMegread(BaseRaw):
             preload,
             filenames=[path],
             last_samps=[held - 1],
-            raw_extras=[{"nchan": header["nchan"], "header": header}],
+            raw_extras=[{"nchan": header["nchan"], "header": header, "reader": _Reader(path, recording)}],
             orig_format="single",
             orig_units=orig_units,
             verbose=verbose,
         )
+        if self.preload:
+            self.close()
+
+    def close(self):
+        """Closes the files; reading afterwards opens them again."""
+        for extras in self._raw_extras:
+            extras["reader"].close()
 
     @property
     def header(self):
@@ -208,7 +251,7 @@ class RawMegread(BaseRaw):
         """Reads time points start to stop - 1 of the channels idx (a slice
         or indices of the file's channels) into data, calibrated."""
         channels = np.arange(self._raw_extras[fi]["nchan"])[idx]
-        one = read_samples(self._filenames[fi], channels, start, stop)
+        one = self._raw_extras[fi]["reader"].read(channels, start, stop)
         if mult is None:
             data[:] = one
             data *= cals

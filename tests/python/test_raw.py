@@ -1,6 +1,10 @@
 """read_raw: MNE-Python's Raw over megread on a recording of every
 recognised format."""
 
+import gc
+import os
+import pickle
+
 import numpy as np
 import pytest
 from mne.io.constants import FIFF
@@ -146,6 +150,76 @@ def test_projections_read_every_channel_they_need():
     assert not raw.preload
     referenced = raw.get_data(picks=eeg[:1])
     np.testing.assert_allclose(referenced, whole[eeg[:1]] - whole[eeg].mean(axis=0), rtol=1e-9)
+
+
+# What the library writes on standard error each time it opens native.raw.
+NOTE = "WARNING ! No master header found."
+
+
+def open_files(path):
+    """How many file descriptors of this process are open on `path`, once
+    the Raw objects nobody holds are gone."""
+    gc.collect()
+    path = os.path.realpath(path)
+    fds = "/proc/self/fd"
+    links = []
+    for fd in os.listdir(fds):
+        try:
+            links.append(os.readlink(os.path.join(fds, fd)))
+        except OSError:
+            pass  # the descriptor listdir itself used
+    return links.count(path)
+
+
+def test_a_lazy_raw_opens_its_file_once(capfd):
+    path = recording("native")
+    capfd.readouterr()
+    raw = read_raw("native")
+    assert capfd.readouterr().err.count(NOTE) == 1
+    assert open_files(path) == 1
+    whole = raw.get_data()
+    parts = [raw.get_data(start=start, stop=start + 300) for start in range(0, raw.n_times, 300)]
+    np.testing.assert_array_equal(np.hstack(parts), whole)
+    np.testing.assert_array_equal(raw.get_data(picks=[3, 1], start=17, stop=99), whole[[3, 1], 17:99])
+    raw.crop(tmin=100 / raw.info["sfreq"])
+    np.testing.assert_array_equal(raw.get_data(), whole[:, 100:])
+    assert capfd.readouterr().err == ""
+    assert open_files(path) == 1
+
+    # Closing gives the file back; a read after it opens the file again.
+    with raw:
+        pass
+    assert open_files(path) == 0
+    np.testing.assert_array_equal(raw.get_data(start=5, stop=9), whole[:, 105:109])
+    assert capfd.readouterr().err.count(NOTE) == 1
+    assert open_files(path) == 1
+
+
+def test_copies_and_pickles_read_through_a_file_of_their_own(capfd):
+    raw = read_raw("native")
+    whole = raw.get_data()
+    sfreq = raw.info["sfreq"]
+    capfd.readouterr()
+
+    cropped = raw.copy().crop(tmin=10 / sfreq, tmax=500 / sfreq).load_data(verbose=False)
+    np.testing.assert_array_equal(cropped.get_data(), whole[:, 10:501])
+    lazy = raw.copy().crop(tmin=20 / sfreq)
+    for start in range(0, lazy.n_times, 400):
+        np.testing.assert_array_equal(lazy.get_data(start=start, stop=start + 400),
+                                      whole[:, 20 + start:20 + start + 400])
+    np.testing.assert_array_equal(raw.get_data(), whole)
+    # One open for each copy that read; the original kept its own.
+    assert capfd.readouterr().err.count(NOTE) == 2
+
+    again = pickle.loads(pickle.dumps(raw.copy().crop(tmin=30 / sfreq)))
+    np.testing.assert_array_equal(again.get_data(), whole[:, 30:])
+    np.testing.assert_array_equal(raw.get_data(picks=[0]), whole[[0]])
+
+
+def test_a_preloaded_raw_keeps_no_file_open():
+    raw = read_raw("native", preload=True)
+    assert open_files(recording("native")) == 0
+    np.testing.assert_array_equal(raw.get_data(), read_raw("native").get_data())
 
 
 def test_a_file_cut_short_gives_the_time_points_it_holds():
