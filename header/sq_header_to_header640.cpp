@@ -1,6 +1,7 @@
 // Conversion of the legacy 256-channel record into the 640-channel record.
 #include "header/sq_lib_header.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,8 +79,11 @@ header640 sq_header_to_header640(header h)
 void sq_header_to_header640_into(const header &h, header640 &r)
 {
     std::memset(&r, 0, sizeof r);
-    if (h.nsmpl > SQ_MAX_TRIALS)
+    if (h.nsmpl > SQ_MAX_TRIALS) {
+        std::fprintf(stderr, "\n ERROR! nsmpl %d exceeds the %d trials a header can hold\n", h.nsmpl,
+                     SQ_MAX_TRIALS);
         return;
+    }
 
     copy_text(r.stname, h.stname);
     sq_text::copy(r.stver, "2.0");

@@ -96,6 +96,9 @@ bool read_legacy(FILE *file, header640 &h)
     if (stored_nchan(legacy->nchan) > foreign_order_nchan)
         sq_swap_header256_in_place(*legacy);
     legacy->start_data = legacy->header_size;
+    if (legacy->nchan > SQ_LEGACY_CHANNELS)
+        std::fprintf(stderr, "\n WARNING ! nchan %d exceeds the %d channels a legacy header can hold\n",
+                     legacy->nchan, SQ_LEGACY_CHANNELS);
     sq_header_to_header640_into(*legacy, h);
     std::memcpy(h.stendian, "LE", 3);
     return true;

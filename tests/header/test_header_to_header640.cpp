@@ -71,7 +71,10 @@ TEST(LegacyConversion, TrialLimit)
     EXPECT_EQ(kept->smpl[4095].ntptot, 77);
 
     h->nsmpl = 4097;
+    testing::internal::CaptureStderr();
     auto rejected = convert(*h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\n ERROR! nsmpl 4097 exceeds the 4096 trials a header can hold\n");
     EXPECT_EQ(rejected->stname[0], '\0');
     EXPECT_EQ(rejected->nchan, 0);
     EXPECT_EQ(rejected->no_segments, 0);
