@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "tests/fixtures/ifn_writer.h"
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
@@ -34,5 +35,8 @@ int main(int argc, char **argv)
         fuzz::write_seed(dir, f == BiomagDataFormat::atb ? "atb.dat" : "bmdsys.dat",
                          biomagdata_text(r) + biomagdata_samples(r));
     }
+    IfnRecording dm10 = example_ifn();
+    dm10.ntp = 4;
+    fuzz::write_seed(dir, "dm10.ifn", ifn_recording_bytes(dm10));
     return 0;
 }
