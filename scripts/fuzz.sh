@@ -41,14 +41,15 @@ seconds=${1:-30}
 jobs=${MEG_FUZZ_JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMEG_FUZZ=ON -DMEG_BUILD_TESTS=OFF -DMEG_BUILD_OCTAVE=OFF -DMEG_BUILD_BENCH=OFF >/dev/null
+    -DMEG_FUZZ=ON -DMEG_BUILD_TESTS=OFF -DMEG_BUILD_OCTAVE=OFF -DMEG_BUILD_BENCH=OFF \
+    -DMEG_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" --target fuzz_all -j "$(nproc)"
 
 mkdir -p "$build/corpus" "$build/findings" "$build/logs" "$build/home"
 if [ $# -gt 0 ]; then
     targets=$*
 else
-    targets=$(cd "$build/fuzz" && ls fuzz_* | sed 's/^fuzz_//' | sort)
+    targets=$(find "$build/fuzz" -maxdepth 1 -type f -perm -u+x -name 'fuzz_*' | sed 's|.*/fuzz_||' | sort)
 fi
 # Each target in a process of its own; xargs fails when any of them does.
 if printf '%s\n' $targets | xargs -P "$jobs" -n 1 "$0" --one "$seconds"; then
