@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <new>
 
+#include "fuzz/calibration_site.h"
 #include "fuzz/fuzz_input.h"
 #include "header/old_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    fuzz::calibration_site();
     FILE *file = fuzz::open_bytes(data, size);
     if (file == nullptr)
         return 0;
