@@ -56,13 +56,23 @@ inline bool write_bytes(const std::string &path, const void *data, std::size_t s
 }
 
 // A seed writer's main: the corpus folder from argv[1], or a usage message.
+// argv[2], when given, is the folder of the hostile inputs (below).
 inline const char *seed_folder(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argc > 0 ? argv[0] : "seed");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s corpus-folder [hostile-folder]\n", argc > 0 ? argv[0] : "seed");
         std::exit(2);
     }
     return argv[1];
+}
+
+// The folder for hostile inputs: large inputs made to be slow (up to 1 MiB)
+// that scripts/fuzz.sh runs once each, under the one-second limit, before
+// fuzzing. They stay out of the corpus, where their size would slow every
+// mutation. Empty when the writer was not given one.
+inline std::string hostile_folder(int argc, char **argv)
+{
+    return argc == 3 ? argv[2] : "";
 }
 
 // Writes one seed file `name` into `folder`; ends the program on failure.
@@ -72,6 +82,13 @@ inline void write_seed(const std::string &folder, const std::string &name, const
         std::fprintf(stderr, "cannot write seed %s/%s\n", folder.c_str(), name.c_str());
         std::exit(1);
     }
+}
+
+// Writes one hostile input into `folder`, when there is one.
+inline void write_hostile(const std::string &folder, const std::string &name, const std::string &bytes)
+{
+    if (!folder.empty())
+        write_seed(folder, name, bytes);
 }
 
 } // namespace fuzz

@@ -22,6 +22,7 @@ void write(const std::string &dir, const std::string &name, const BiomagDataReco
 int main(int argc, char **argv)
 {
     const std::string dir = fuzz::seed_folder(argc, argv);
+    const std::string hostile = fuzz::hostile_folder(argc, argv);
     for (const char *type : {"HP16", "HP32", "PC16", "PC32"}) {
         BiomagDataRecording r = example_biomagdata(format);
         r.data_type = type;
@@ -47,5 +48,28 @@ int main(int argc, char **argv)
     mapped.slot_map = {"MAG_002", "MAG_001", "OTHER"};
     mapped.coordinate_units = "";
     write(dir, "slot_map.dat", mapped);
+
+    // Close to 1 MiB each: a section announcing two billion descriptions
+    // and holding tens of thousands, and sections whose descriptions are
+    // missing behind a long filler.
+    BiomagDataRecording many = example_biomagdata(format);
+    std::string text = biomagdata_text(many);
+    const std::string first = "START_DESCRIPTION_SENSOR: 1\n";
+    std::string descriptions;
+    while (descriptions.size() < 1000000)
+        descriptions += first;
+    const std::size_t count = text.find("NO_OF_SENSORS: 2\n");
+    if (count != std::string::npos)
+        text.replace(count, 17, "NO_OF_SENSORS: 2000000000\n");
+    const std::size_t at = text.find(first);
+    if (at != std::string::npos)
+        text.replace(at, first.size(), descriptions);
+    fuzz::write_hostile(hostile, "many_descriptions.dat", text);
+    BiomagDataRecording missing = example_biomagdata(format);
+    std::string filler;
+    while (filler.size() < 1000000)
+        filler += std::string(60, 'x') + "\n";
+    missing.before_data = filler;
+    fuzz::write_hostile(hostile, "long_filler.dat", biomagdata_text(missing));
     return 0;
 }

@@ -13,6 +13,7 @@ using namespace fixtures;
 int main(int argc, char **argv)
 {
     const std::string dir = fuzz::seed_folder(argc, argv);
+    const std::string hostile = fuzz::hostile_folder(argc, argv);
 
     SampleLayout layout;
     layout.nchan = 3;
@@ -38,5 +39,10 @@ int main(int argc, char **argv)
     IfnRecording dm10 = example_ifn();
     dm10.ntp = 4;
     fuzz::write_seed(dir, "dm10.ifn", ifn_recording_bytes(dm10));
+
+    // 1 MiB of zero bytes, of line ends, and a first word followed by blanks.
+    fuzz::write_hostile(hostile, "zeros.raw", std::string(1 << 20, '\0'));
+    fuzz::write_hostile(hostile, "line_ends.raw", std::string(1 << 20, '\n'));
+    fuzz::write_hostile(hostile, "blanks.run", "BIOMAG_RUNFILE" + std::string((1 << 20) - 14, ' '));
     return 0;
 }

@@ -20,6 +20,7 @@ void write(const std::string &dir, const std::string &name, const RunfileRecordi
 int main(int argc, char **argv)
 {
     const std::string dir = fuzz::seed_folder(argc, argv);
+    const std::string hostile = fuzz::hostile_folder(argc, argv);
     RunfileRecording r = example_runfile();
     write(dir, "example.run", r);
 
@@ -49,5 +50,26 @@ int main(int argc, char **argv)
         c.conversion_factor.reset();
     }
     write(dir, "bare.run", bare);
+
+    // Close to 1 MiB each: 256 slots whose channel blocks are missing behind
+    // a long filler, many blocks of a name no slot has, one line of a
+    // million characters.
+    RunfileRecording slots;
+    for (int i = 1; i <= 256; ++i)
+        slots.slot_map.push_back("MAG_" + std::to_string(i));
+    RunfileChannel one;
+    one.name = "MAG_1";
+    slots.channels = {one};
+    std::string filler;
+    while (filler.size() < 1000000)
+        filler += std::string(60, 'x') + "\n";
+    slots.before_data = filler;
+    fuzz::write_hostile(hostile, "missing_blocks.run", runfile_text(slots));
+    std::string names;
+    while (names.size() < 1000000)
+        names += "NAME: MAG_999\n";
+    slots.before_data = names;
+    fuzz::write_hostile(hostile, "foreign_blocks.run", runfile_text(slots));
+    fuzz::write_hostile(hostile, "long_line.run", "BIOMAG_RUNFILE " + std::string(1000000, 'y') + "\nSTART_DATA\n");
     return 0;
 }

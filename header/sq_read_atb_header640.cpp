@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "header/sq_parse_runfile.h"
 #include "header/sq_text_readers.h"
@@ -181,6 +182,18 @@ void fill_sensor(const char *description, const section_state &section, const fo
     }
 }
 
+// The first `token` that begins in [from, finish), or null. The search
+// stops at the section's end rather than running on through the rest of
+// the header for every description.
+const char *find_before(const char *from, const char *finish, const char *token)
+{
+    if (from >= finish)
+        return nullptr;
+    const std::string_view haystack(from, static_cast<std::size_t>(finish - from));
+    const std::size_t at = haystack.find(token);
+    return at == std::string_view::npos ? nullptr : from + at;
+}
+
 // The sensor descriptions of one section, each searched in a bounded copy
 // of its own text.
 void read_section(const char *text, section_state &section, const format_rules &format,
@@ -211,16 +224,16 @@ void read_section(const char *text, section_state &section, const format_rules &
     const char *search = begin;
     const std::size_t token_length = std::strlen(sensor_token);
     for (int j = 0; j < count; ++j) {
-        const char *start = std::strstr(search, sensor_token);
-        if (start == nullptr || start >= finish) {
+        const char *start = find_before(search, finish, sensor_token);
+        if (start == nullptr) {
             std::fprintf(stderr, "\n ERROR! %s holds %d of the %d sensor descriptions it announces",
                          rule.start, j, count);
             return;
         }
         const char *end = finish;
         if (j + 1 < count) {
-            const char *next = std::strstr(start + token_length, sensor_token);
-            if (next != nullptr && next < finish)
+            const char *next = find_before(start + token_length, finish, sensor_token);
+            if (next != nullptr)
                 end = next;
         }
         search = end;

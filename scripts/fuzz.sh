@@ -18,13 +18,24 @@ if [ "${1:-}" = "--one" ]; then
     seconds=$2
     name=$3
     corpus=$build/corpus/$name
+    hostile=$build/hostile/$name
     log=$build/logs/$name.log
-    mkdir -p "$corpus"
+    rm -rf "$hostile"
+    mkdir -p "$corpus" "$hostile"
+    : >"$log"
     if [ -x "$build/fuzz/seed_$name" ]; then
-        "$build/fuzz/seed_$name" "$corpus" >"$log" 2>&1 || { echo "seed_$name failed (log $log)"; exit 1; }
+        "$build/fuzz/seed_$name" "$corpus" "$hostile" >>"$log" 2>&1 ||
+            { echo "seed_$name failed (log $log)"; exit 1; }
     fi
-    set -- -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=1048576 \
-        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/findings/$name-"
+    set -- -timeout=1 -rss_limit_mb=2048 -close_fd_mask=3 -artifact_prefix="$build/findings/$name-"
+    # The hostile inputs once each, then the fuzzing.
+    if [ -n "$(ls "$hostile")" ] &&
+        ! HOME=$build/home "$build/fuzz/fuzz_$name" "$@" "$hostile"/* >>"$log" 2>&1; then
+        echo "fuzz_$name: FINDING among the hostile inputs (log $log)"
+        grep -E "ERROR|runtime error|SUMMARY|Test unit written|^ +#[0-9]+ " "$log" | head -n 40
+        exit 1
+    fi
+    set -- "$@" -max_total_time="$seconds" -max_len=1048576 -print_final_stats=1
     [ -f "$root/fuzz/fuzz_$name.dict" ] && set -- "$@" -dict="$root/fuzz/fuzz_$name.dict"
     if HOME=$build/home "$build/fuzz/fuzz_$name" "$@" "$corpus" >>"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
