@@ -10,6 +10,7 @@ using namespace fixtures;
 int main(int argc, char **argv)
 {
     const std::string dir = fuzz::seed_folder(argc, argv);
+    const std::string hostile = fuzz::hostile_folder(argc, argv);
     IfnRecording r = example_ifn();
     r.ntp = 4;
     fuzz::write_seed(dir, "example.ifn", ifn_recording_bytes(r));
@@ -28,5 +29,16 @@ int main(int argc, char **argv)
     kinds.omit = {"Name=", "AmpFirst0=", "[Amplifiers]"};
     kinds.end_data = false;
     fuzz::write_seed(dir, "kinds.ifn", ifn_recording_bytes(kinds));
+
+    // 640 channels counted and none described, behind 1 MB of other lines.
+    IfnRecording counted;
+    counted.counts.aux = 640;
+    std::string text = ifn_header_text(counted);
+    std::string filler;
+    while (filler.size() < 1000000)
+        filler += std::string(60, 'x') + "\n";
+    const std::string section = "[AcquiredChannels]\n";
+    text.insert(text.find(section) + section.size(), filler);
+    fuzz::write_hostile(hostile, "undescribed_channels.ifn", text);
     return 0;
 }

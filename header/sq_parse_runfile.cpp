@@ -98,6 +98,19 @@ int sq_parse_runfile_list(const char *text, const char *token, const char *forma
                           const sq_runfile_dest *dests, std::size_t ndests)
 {
     const char *at = find_token(text, token);
+    if (at == nullptr)
+        return 0;
+    return sq_parse_runfile_at(at, format, dests, ndests);
+}
+
+void sq_report_missing_token(const char *token)
+{
+    std::fprintf(stderr, msg_token_not_found, token);
+}
+
+int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests,
+                        std::size_t ndests)
+{
     if (at == nullptr || format == nullptr)
         return 0;
 

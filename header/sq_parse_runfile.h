@@ -47,6 +47,14 @@ private:
 int sq_parse_runfile_list(const char *text, const char *token, const char *format,
                           const sq_runfile_dest *dests, std::size_t ndests);
 
+// The reading of sq_parse_runfile_list from `at`, the position just behind
+// a token the caller has found itself.
+int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests,
+                        std::size_t ndests);
+
+// The message of sq_parse_runfile for a token that is absent.
+void sq_report_missing_token(const char *token);
+
 template <typename... Dest>
 int sq_parse_runfile(const char *text, const char *token, const char *format, Dest &&...dests)
 {

@@ -119,19 +119,102 @@ struct channel_key {
     channel_key(const char *format, int i) { std::snprintf(text, sizeof text, format, i); }
 };
 
+// The per-channel keys "<name><i>=" of one section, found as a plain text
+// search finds them (the first occurrence, also as the tail of a longer
+// key) but without searching the whole section for each key of each
+// channel. Every occurrence of such a key ends in a "=" behind exactly the
+// digits of i (the name ends in a letter), so the "=" signs are grouped once
+// by the number their digits spell. Without storage for the groups every
+// key is searched in the text as before.
+class channel_keys {
+public:
+    channel_keys(const char *section, int nchan) : text_(section), nchan_(nchan)
+    {
+        std::size_t signs = 0;
+        for (const char *p = section; *p != '\0'; ++p)
+            signs += *p == '=';
+        at_.reset(new (std::nothrow) const char *[signs + 1]);
+        if (!at_)
+            return;
+        int count[SQ_MAX_CHANNELS + 1] = {};
+        for (const char *p = section; *p != '\0'; ++p)
+            if (*p == '=') {
+                const int i = number_before(p);
+                if (i >= 0)
+                    ++count[i];
+            }
+        first_[0] = 0;
+        for (int i = 0; i < nchan_; ++i)
+            first_[i + 1] = first_[i] + count[i];
+        int fill[SQ_MAX_CHANNELS] = {};
+        for (const char *p = section; *p != '\0'; ++p)
+            if (*p == '=') {
+                const int i = number_before(p);
+                if (i >= 0)
+                    at_[first_[i] + fill[i]++] = p;
+            }
+    }
+
+    // sq_parse_runfile(section, "<name><i>=", format, dest).
+    template <typename Dest>
+    int parse(const char *name, int i, const char *format, Dest &&dest) const
+    {
+        char key[48];
+        std::snprintf(key, sizeof key, "%s%d=", name, i);
+        if (!at_)
+            return sq_parse_runfile(text_, key, format, dest);
+        const std::size_t length = std::strlen(key) - 1;  // up to the "="
+        for (int k = first_[i]; k < first_[i + 1]; ++k) {
+            const char *sign = at_[k];
+            if (static_cast<std::size_t>(sign - text_) >= length &&
+                std::memcmp(sign - length, key, length) == 0) {
+                const sq_runfile_dest list[] = {sq_runfile_dest(dest)};
+                return sq_parse_runfile_at(sign + 1, format, list, 1);
+            }
+        }
+        sq_report_missing_token(key);
+        return 0;
+    }
+
+private:
+    // The channel index spelt by the digits just before `sign` (no leading
+    // zero), or -1 when there are none or they name no channel.
+    int number_before(const char *sign) const
+    {
+        const char *p = sign;
+        int value = 0, scale = 1, digits = 0;
+        while (p > text_ && p[-1] >= '0' && p[-1] <= '9') {
+            --p;
+            if (++digits > 3)
+                return -1;
+            value += (*p - '0') * scale;
+            scale *= 10;
+        }
+        if (digits == 0 || (digits > 1 && *p == '0') || value >= nchan_)
+            return -1;
+        return value;
+    }
+
+    const char *text_;
+    int nchan_;
+    std::unique_ptr<const char *[]> at_;
+    int first_[SQ_MAX_CHANNELS + 1] = {};
+};
+
 void read_channels(const char *s, header640 &h)
 {
+    const channel_keys keys(s, h.nchan);
     for (int i = 0; i < h.nchan; ++i) {
         ch_info &c = h.ch[i];
         char word[word_size] = "";
-        if (sq_parse_runfile(s, channel_key("Channel%d=", i).text, "%s", word) != 0)
+        if (keys.parse("Channel", i, "%s", word) != 0)
             c.type = sq_setchtype(word);
-        sq_parse_runfile(s, channel_key("Label%d=", i).text, "%s", c.label);
-        sq_parse_runfile(s, channel_key("Number%d=", i).text, "%d", &c.number);
+        keys.parse("Label", i, "%s", c.label);
+        keys.parse("Number", i, "%d", &c.number);
         word[0] = '\0';
-        if (sq_parse_runfile(s, channel_key("Unit%d=", i).text, "%s", word) != 0)
+        if (keys.parse("Unit", i, "%s", word) != 0)
             sq_text::copy(c.unit, word);
-        sq_parse_runfile(s, channel_key("mV_to_Unit%d=", i).text, "%f", &c.calib);
+        keys.parse("mV_to_Unit", i, "%f", &c.calib);
     }
 }
 
@@ -139,10 +222,16 @@ void read_channels(const char *s, header640 &h)
 // 1, and a product of 0 as 1.0.
 void apply_gains(const char *section, header640 &h)
 {
+    std::unique_ptr<channel_keys> keys;
+    if (section != nullptr)
+        keys.reset(new (std::nothrow) channel_keys(section, h.nchan));
     for (int i = 0; i < h.nchan; ++i) {
         int first = 1;
         int second = 1;
-        if (section != nullptr) {
+        if (keys) {
+            keys->parse("AmpFirst", i, "%d", &first);
+            keys->parse("AmpSecond", i, "%d", &second);
+        } else if (section != nullptr) {
             sq_parse_runfile(section, channel_key("AmpFirst%d=", i).text, "%d", &first);
             sq_parse_runfile(section, channel_key("AmpSecond%d=", i).text, "%d", &second);
         }
