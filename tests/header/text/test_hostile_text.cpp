@@ -121,4 +121,29 @@ TEST(HostileText, ChannelCountAtTheIntLimitIsSummedWithoutOverflow)
     }
 }
 
+// A section announcing two billion descriptions and holding 35,000 in 1 MB:
+// each description is looked for within its section only. A search through
+// the rest of the header for every description took over a minute here
+// under the sanitizers.
+TEST(HostileText, ManyDescriptionsOfASectionAreReadInOnePass)
+{
+    for (BiomagDataFormat format : {BiomagDataFormat::atb, BiomagDataFormat::bmdsys}) {
+        std::string text = fixtures::biomagdata_text(fixtures::example_biomagdata(format));
+        text = replaced(text, "NO_OF_SENSORS: 2\n", "NO_OF_SENSORS: 2000000000\n");
+        const std::string first = "START_DESCRIPTION_SENSOR: 1\n";
+        std::string descriptions;
+        int count = 0;
+        for (; descriptions.size() < 1000000; ++count)
+            descriptions += first;
+        text = replaced(text, first, descriptions);
+        auto r = text_tests::read_bytes(text, format == BiomagDataFormat::atb ? sq_read_atb_header640
+                                                                               : sq_read_bmdsys_header640);
+        // The copies and the section's own second description.
+        EXPECT_TRUE(contains(r.err, "holds " + std::to_string(count + 1) +
+                                        " of the 2000000000 sensor descriptions"))
+            << r.err.substr(0, 300);
+        EXPECT_EQ(r.h->rawfile, 1);
+    }
+}
+
 } // namespace
