@@ -6,6 +6,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
+
+// Processors with SSE2 (every x86-64) sort adjacent channels with vector code
+// written out by hand and store large reads past the cache; others take the
+// portable loops, which give the same bits (MEG_NO_SSE2 builds those here).
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(MEG_NO_SSE2)
+#include <emmintrin.h>
+#define MEG_SSE2 1
+#endif
 
 #include "data/sq_read_common.h"
 #include "header/sq_lib_conv.h"
@@ -73,25 +82,38 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
 }
 
 // How each stored type reaches a float: integers to the nearest float, float
-// bit patterns copied unchanged (they travel as 32-bit integers).
+// bit patterns copied unchanged (they travel as 32-bit integers). `swap` is
+// the reversal of sq_swap_short and sq_swap_int, written out here so that the
+// sorting loops reverse the values as they go.
 struct Short {
     using stored = std::int16_t;
     static void swap_all(stored *v, int n) { sq_swap_array2(v, n); }
-    static stored swap(stored v) { return sq_swap_short(v); }
+    static stored swap(stored v)
+    {
+        const auto u = static_cast<std::uint16_t>(v);
+        return static_cast<stored>(static_cast<std::uint16_t>((u << 8) | (u >> 8)));
+    }
     static float deliver(stored v) { return static_cast<float>(v); }
 };
+
+inline std::int32_t swap32(std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    return static_cast<std::int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) |
+                                     (u << 24));
+}
 
 struct Int {
     using stored = std::int32_t;
     static void swap_all(stored *v, int n) { sq_swap_array4(v, n); }
-    static stored swap(stored v) { return sq_swap_int(v); }
+    static stored swap(stored v) { return swap32(v); }
     static float deliver(stored v) { return static_cast<float>(v); }
 };
 
 struct Float {
     using stored = std::int32_t;
     static void swap_all(stored *v, int n) { sq_swap_array4(v, n); }
-    static stored swap(stored v) { return sq_swap_int(v); }
+    static stored swap(stored v) { return swap32(v); }
     static float deliver(stored v)
     {
         float f;
@@ -100,20 +122,243 @@ struct Float {
     }
 };
 
+// Requested channels are sorted out in blocks of `block_channels` entries of
+// the list, `block_points` time points at a time: the block's values are read
+// time point by time point, transposed into a `Stage`, and each channel's
+// values go to its buffer as one run. Loads and stores both run over
+// neighbouring addresses, and the caller's buffers are filled eight at a time:
+// 256 buffers taking short pieces in turn leave the memory system waiting.
+constexpr int block_channels = 8;
+constexpr int block_points = 32;
+// Runs of a large read (at least `stream_bytes` of floats in all) are
+// `stage_points` long and stored past the cache where the processor can: the
+// values would leave the cache before the caller looks at them, and a store
+// that does not first fetch the line it fills halves the traffic to memory.
+constexpr int stage_points = 512;
+constexpr long long stream_bytes = 16LL << 20;
+
+struct Stage {
+    alignas(64) float v[block_channels][stage_points];
+};
+
+// One block as its values come: the places of its channels in a time point
+// (from 0) and their scales.
+struct Block {
+    int index[block_channels];
+    float factor[block_channels];
+};
+
+// Values of `m` time points (at most block_points) of `n` values each from
+// `src` on, converted and scaled, into the stage from column `col`. The
+// compiler turns the second loop into vector transposes.
+template <typename Type, bool swap_each, bool scaled, bool adjacent>
+void transpose(const typename Type::stored *src, int n, const Block &b, int m, Stage &stage,
+               int col)
+{
+    typename Type::stored rows[block_points][block_channels];
+    for (int i = 0; i < m; ++i) {
+        const typename Type::stored *row = src + static_cast<long long>(i) * n;
+        if (adjacent)
+            std::memcpy(rows[i], row + b.index[0], sizeof rows[i]);
+        else
+            for (int j = 0; j < block_channels; ++j)
+                rows[i][j] = row[b.index[j]];
+    }
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < block_channels; ++j) {
+            const typename Type::stored v = rows[i][j];
+            const float f = Type::deliver(swap_each ? Type::swap(v) : v);
+            stage.v[j][col + i] = scaled ? f * b.factor[j] : f;
+        }
+}
+
+#if defined(MEG_SSE2)
+// The same for channels side by side, written out in SSE2 for the widths the
+// compiler leaves slow: the same conversions and single-precision products,
+// so the same bits. Four time points per step; the last m % 4 as above.
+template <bool swap_each, bool scaled>
+void transpose_sse2(const std::int16_t *src, int n, const Block &b, int m, Stage &stage, int col)
+{
+    __m128 factor[block_channels];
+    for (int j = 0; j < block_channels; ++j)
+        factor[j] = _mm_set1_ps(b.factor[j]);
+    const std::int16_t *first = src + b.index[0];
+    const int whole = m - m % 4;
+    for (int i = 0; i < whole; i += 4) {
+        __m128i r[4];
+        for (int q = 0; q < 4; ++q) {
+            r[q] = _mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(first + static_cast<long long>(i + q) * n));
+            if (swap_each)
+                r[q] = _mm_or_si128(_mm_slli_epi16(r[q], 8), _mm_srli_epi16(r[q], 8));
+        }
+        // Each 32-bit lane holds a pair of neighbouring channels; after the
+        // 4x4 transpose of lanes, pair p holds four time points, the first
+        // channel of the pair in the low halves (x86 is little-endian).
+        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+        const __m128i pair[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                 _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+        for (int p = 0; p < 4; ++p) {
+            __m128 low = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair[p], 16), 16));
+            __m128 high = _mm_cvtepi32_ps(_mm_srai_epi32(pair[p], 16));
+            if (scaled) {
+                low = _mm_mul_ps(low, factor[2 * p]);
+                high = _mm_mul_ps(high, factor[2 * p + 1]);
+            }
+            _mm_store_ps(&stage.v[2 * p][col + i], low);
+            _mm_store_ps(&stage.v[2 * p + 1][col + i], high);
+        }
+    }
+    if (whole < m)
+        transpose<Short, swap_each, scaled, true>(src + static_cast<long long>(whole) * n, n, b,
+                                                  m - whole, stage, col + whole);
+}
+
+template <typename Type, bool swap_each, bool scaled>
+void transpose_sse2(const std::int32_t *src, int n, const Block &b, int m, Stage &stage, int col)
+{
+    __m128 factor[block_channels];
+    for (int j = 0; j < block_channels; ++j)
+        factor[j] = _mm_set1_ps(b.factor[j]);
+    const std::int32_t *first = src + b.index[0];
+    const int whole = m - m % 4;
+    for (int i = 0; i < whole; i += 4)
+        for (int half = 0; half < 2; ++half) {
+            __m128i r[4];
+            for (int q = 0; q < 4; ++q) {
+                r[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                    first + static_cast<long long>(i + q) * n + 4 * half));
+                if (swap_each) {
+                    const __m128i x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r[q], 0xB1), 0xB1);
+                    r[q] = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+                }
+            }
+            const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
+            const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+            const __m128i column[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                       _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+            for (int p = 0; p < 4; ++p) {
+                const int j = 4 * half + p;
+                __m128 f = std::is_same<Type, Int>::value ? _mm_cvtepi32_ps(column[p])
+                                                          : _mm_castsi128_ps(column[p]);
+                if (scaled)
+                    f = _mm_mul_ps(f, factor[j]);
+                _mm_store_ps(&stage.v[j][col + i], f);
+            }
+        }
+    if (whole < m)
+        transpose<Type, swap_each, scaled, true>(src + static_cast<long long>(whole) * n, n, b,
+                                                 m - whole, stage, col + whole);
+}
+#endif
+
+template <typename Type, bool swap_each, bool scaled, bool adjacent>
+void transpose_any(const typename Type::stored *src, int n, const Block &b, int m, Stage &stage,
+                   int col)
+{
+#if defined(MEG_SSE2)
+    if (adjacent) {
+        if constexpr (std::is_same<Type, Short>::value)
+            transpose_sse2<swap_each, scaled>(src, n, b, m, stage, col);
+        else
+            transpose_sse2<Type, swap_each, scaled>(src, n, b, m, stage, col);
+        return;
+    }
+#endif
+    transpose<Type, swap_each, scaled, adjacent>(src, n, b, m, stage, col);
+}
+
+// Copies a run of `len` values; with `stream`, past the cache where the
+// processor can (every store of the run, so that lines shared with the next
+// run are not fetched).
+void write_run(float *dst, const float *src, int len, bool stream)
+{
+#if defined(MEG_SSE2)
+    if (stream) {
+        int i = 0;
+        auto one = [&](int k) {
+            int v;
+            std::memcpy(&v, src + k, sizeof v);
+            _mm_stream_si32(reinterpret_cast<int *>(dst + k), v);
+        };
+        for (; i < len && reinterpret_cast<std::uintptr_t>(dst + i) % 16 != 0; ++i)
+            one(i);
+        for (; i + 4 <= len; i += 4)
+            _mm_stream_ps(dst + i, _mm_loadu_ps(src + i));
+        for (; i < len; ++i)
+            one(i);
+        return;
+    }
+#else
+    (void)stream;
+#endif
+    if (len == block_points)
+        std::memcpy(dst, src, block_points * sizeof(float));
+    else
+        std::memcpy(dst, src, static_cast<std::size_t>(len) * sizeof(float));
+}
+
+// Entries k0 to k0 + block_channels - 1 of the list, for `ntp` time points.
+template <typename Type, bool swap_each, bool scaled, bool adjacent>
+void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
+                int k0, long long at, bool stream)
+{
+    Stage stage;
+    Block b;
+    for (int j = 0; j < block_channels; ++j) {
+        b.index[j] = c.list[k0 + j] - 1;
+        b.factor[j] = c.factor[k0 + j];
+    }
+    const long long run = stream ? stage_points : block_points;
+    for (long long t0 = 0; t0 < ntp; t0 += run) {
+        const int len = static_cast<int>(ntp - t0 < run ? ntp - t0 : run);
+        for (int t = 0; t < len; t += block_points) {
+            const int m = len - t < block_points ? len - t : block_points;
+            transpose_any<Type, swap_each, scaled, adjacent>(chunk + (t0 + t) * n, n, b, m, stage,
+                                                             t);
+        }
+        for (int j = 0; j < block_channels; ++j)
+            write_run(c.buffers[k0 + j] + at + t0, stage.v[j], len, stream);
+    }
+}
+
+// True when entries k0 on are channels side by side in increasing order.
+bool adjacent_channels(const Channels &c, int k0)
+{
+    for (int j = 1; j < block_channels; ++j)
+        if (c.list[k0 + j] != c.list[k0] + j)
+            return false;
+    return true;
+}
+
 // Copies the requested channels of `ntp` whole time points of `n` values each
-// into the buffers from place `at` on, scaled when the request is. Works in
-// tiles of time points small enough to stay in the cache while every channel
-// takes its values.
+// into the buffers from place `at` on, scaled when the request is: whole
+// blocks of the list as above, the entries left over one by one in tiles of
+// time points small enough to stay in the cache while each takes its values.
 template <typename Type, bool swap_each, bool scaled>
 void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                 long long at)
+                 long long at, bool stream)
 {
+    const int blocked = c.count - c.count % block_channels;
+    for (int k0 = 0; k0 < blocked; k0 += block_channels) {
+        if (adjacent_channels(c, k0))
+            sort_block<Type, swap_each, scaled, true>(chunk, n, ntp, c, k0, at, stream);
+        else
+            sort_block<Type, swap_each, scaled, false>(chunk, n, ntp, c, k0, at, stream);
+    }
+#if defined(MEG_SSE2)
+    // Stores past the cache are ordered with other threads' view only by a fence.
+    if (stream && blocked > 0)
+        _mm_sfence();
+#endif
+
     constexpr long long tile_bytes = 32768;
     const long long row_bytes = static_cast<long long>(n) * sizeof(typename Type::stored);
     const long long tile = tile_bytes / row_bytes > 0 ? tile_bytes / row_bytes : 1;
     for (long long t0 = 0; t0 < ntp; t0 += tile) {
         const long long len = ntp - t0 < tile ? ntp - t0 : tile;
-        for (int k = 0; k < c.count; ++k) {
+        for (int k = blocked; k < c.count; ++k) {
             const typename Type::stored *src = chunk + t0 * n + (c.list[k] - 1);
             float *dst = c.buffers[k] + at + t0;
             const float factor = c.factor[k];
@@ -128,12 +373,12 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
 
 template <typename Type, bool swap_each>
 void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                     long long at)
+                     long long at, bool stream)
 {
     if (c.scaled)
-        demultiplex<Type, swap_each, true>(chunk, n, ntp, c, at);
+        demultiplex<Type, swap_each, true>(chunk, n, ntp, c, at, stream);
     else
-        demultiplex<Type, swap_each, false>(chunk, n, ntp, c, at);
+        demultiplex<Type, swap_each, false>(chunk, n, ntp, c, at, stream);
 }
 
 void zero_tail(float *buffer, long long from, long long to)
@@ -168,10 +413,14 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         return 0;
     }
 
-    // Reversing the whole chunk costs a pass over every value; for a few
-    // channels of many, reversing the chosen values alone is cheaper.
-    const bool swap_chunk = swapped && 4 * c.count >= n;
+    // The blocks reverse their values as they sort them. Entries left over
+    // reverse them one by one too, unless they are a large part of the time
+    // point: then one pass over the whole chunk is cheaper.
+    const bool swap_chunk = swapped && 4 * (c.count % block_channels) >= n;
     const bool swap_each = swapped && !swap_chunk;
+    const bool stream =
+        static_cast<long long>(c.count) * span.points * static_cast<long long>(sizeof(float)) >=
+        stream_bytes;
 
     long long done = 0;
     long long values = 0;
@@ -184,9 +433,9 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         if (swap_chunk)
             Type::swap_all(chunk.get(), static_cast<int>(got_tp * n));
         if (swap_each)
-            demultiplex_any<Type, true>(chunk.get(), n, got_tp, c, done);
+            demultiplex_any<Type, true>(chunk.get(), n, got_tp, c, done, stream);
         else
-            demultiplex_any<Type, false>(chunk.get(), n, got_tp, c, done);
+            demultiplex_any<Type, false>(chunk.get(), n, got_tp, c, done, stream);
         done += got_tp;
         if (got < want)
             break;
