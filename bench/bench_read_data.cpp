@@ -37,10 +37,12 @@ struct Setup {
 };
 Setup *setup = nullptr;
 
-// Seconds and bytes of file data per measurement, for the closing summary.
+// Seconds and bytes of file data per measurement, for the closing summary,
+// and the fastest single reading (the machine may be shared).
 struct Figures {
     double seconds = 0;
     double bytes = 0;
+    double best_rate = 0;
     long peak_rss_kib = 0;
 };
 std::map<std::string, Figures> figures;
@@ -66,6 +68,8 @@ void note(const std::string &name, double seconds, double bytes)
     Figures &f = figures[name];
     f.seconds += seconds;
     f.bytes += bytes;
+    if (seconds > 0 && bytes / seconds > f.best_rate)
+        f.best_rate = bytes / seconds;
     f.peak_rss_kib = peak_rss_kib();
 }
 
@@ -155,15 +159,17 @@ void summary()
 {
     const Figures &floor = figures[order.front()];
     const double floor_rate = floor.bytes / floor.seconds;
-    std::printf("\n%-40s %10s %9s %14s\n", "measurement", "MB/s", "x floor", "peak RSS MiB");
+    std::printf("\n%-40s %10s %9s %10s %9s %14s\n", "measurement", "MB/s", "x floor", "best MB/s",
+                "x floor", "peak RSS MiB");
     for (const std::string &name : order) {
         const Figures &f = figures[name];
         const double rate = f.bytes / f.seconds;
-        std::printf("%-40s %10.0f %9.2f %14.0f\n", name.c_str(), rate / 1e6, floor_rate / rate,
+        std::printf("%-40s %10.0f %9.2f %10.0f %9.2f %14.0f\n", name.c_str(), rate / 1e6,
+                    floor_rate / rate, f.best_rate / 1e6, floor.best_rate / f.best_rate,
                     f.peak_rss_kib / 1024.0);
     }
-    std::printf("(x floor: time per byte relative to the plain read; peak RSS is the process's"
-                " peak so far)\n");
+    std::printf("(x floor: time per byte relative to the plain read, over all readings and for the"
+                " fastest of each; peak RSS is the process's peak so far)\n");
 }
 
 } // namespace
