@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/fixtures/ifn_writer.h"
+#include "tests/fixtures/mixed_recordings.h"
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
@@ -65,53 +66,11 @@ void write_samples(const std::string &data, const std::string &home)
 
 // Recordings for the FieldTrip reader functions (test_megft_*.m).
 
-// One channel of a toolbox recording: coils at (c, j, 100 + 10c + 40j) for
-// coil j of channel c, pointing along (0.6, 0, 0.8).
-struct ToolboxChannel {
-    const char *label;
-    unsigned char type;
-    const char *unit;
-    std::vector<float> weights;  // one per coil
-    float amvbit = 1.0f;
-    float calib = 1.0f;
-};
-
-void describe(header640 &h, const std::vector<ToolboxChannel> &channels)
-{
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        const ToolboxChannel &spec = channels[i];
-        ch_info &ch = h.ch[i];
-        const int c = static_cast<int>(i) + 1;
-        ch.type = spec.type;
-        sq_text::copy(ch.label, spec.label);
-        sq_text::copy(ch.unit, spec.unit);
-        ch.amvbit = spec.amvbit;
-        ch.calib = spec.calib;
-        ch.ncoils = static_cast<int>(spec.weights.size());
-        for (int j = 0; j < ch.ncoils; ++j) {
-            ch.wgt[j] = spec.weights[j];
-            ch.pos[j].r_s.comp[0] = static_cast<float>(c);
-            ch.pos[j].r_s.comp[1] = static_cast<float>(j);
-            ch.pos[j].r_s.comp[2] = static_cast<float>(100 + 10 * c + 40 * j);
-            ch.pos[j].u_s.comp[0] = 0.6f;
-            ch.pos[j].u_s.comp[2] = 0.8f;
-        }
-    }
-}
-
-// Replaces the first bytes of the file at `path` by `head`.
-void overwrite_head(const std::string &path, const std::string &head)
-{
-    std::string bytes = fixtures::read_file(path);
-    bytes.replace(0, head.size(), head);
-    fixtures::write_file(path, bytes);
-}
-
 void write_toolbox(const std::string &data)
 {
     // Raw data of every kind of channel, time point by time point, scaled by
     // amvbit / calib: 13 channels, 300 time points at 500 Hz.
-    const std::vector<ToolboxChannel> mixed = {
+    const std::vector<fixtures::ChannelSpec> mixed = {
         {"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}, 2.0f, 4.0f},
         {"GRAD_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}, 3.0f},
         {"GRAD_3", SQ_CH_MAGNETIC, "pT", {1.0f, -0.5f, -0.5f}},
@@ -133,7 +92,7 @@ void write_toolbox(const std::string &data)
     layout.rawfile = 1;
     auto h = fixtures::make_sample_header(layout);
     h->smpfq = 500.0f;
-    describe(*h, mixed);
+    fixtures::describe_channels(*h, mixed);
     fixtures::write_recording(data + "/ft_mixed.raw", *h);
 
     // An average stored channel by channel in padded blocks, with its
@@ -148,9 +107,9 @@ void write_toolbox(const std::string &data)
     b->smpfq = 250.0f;
     b->ntppre = 20;
     b->navrg = 64;
-    describe(*b, {{"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}},
-                  {"MAG_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
-                  {"MAG_3", SQ_CH_MAGNETIC, "fT", {1.0f}}});
+    fixtures::describe_channels(*b, {{"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                                     {"MAG_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
+                                     {"MAG_3", SQ_CH_MAGNETIC, "fT", {1.0f}}});
     fixtures::write_recording(data + "/ft_blocks.raw", *b);
     // The same cut inside the last block: 60 of its 100 points remain.
     std::string cut_blocks = fixtures::read_file(data + "/ft_blocks.raw");
@@ -166,97 +125,30 @@ void write_toolbox(const std::string &data)
     eeg.rawfile = 1;
     auto e = fixtures::make_sample_header(eeg);
     e->smpfq = 1000.0f;
-    describe(*e, {{"EEG_1", SQ_CH_ELECTRIC, "uV", {}, 0.5f},
-                  {"EEG_2", SQ_CH_ELECTRIC, "uV", {}, 0.25f},
-                  {"TRIG", SQ_CH_DIGITAL, "", {}, 0.5f},
-                  {"STIM", SQ_CH_FLAG, "", {}}});
+    fixtures::describe_channels(*e, {{"EEG_1", SQ_CH_ELECTRIC, "uV", {}, 0.5f},
+                                     {"EEG_2", SQ_CH_ELECTRIC, "uV", {}, 0.25f},
+                                     {"TRIG", SQ_CH_DIGITAL, "", {}, 0.5f},
+                                     {"STIM", SQ_CH_FLAG, "", {}}});
     fixtures::write_recording(data + "/ft_swapped.raw", *e);
 
-    // A legacy 256-channel raw file: the conversion makes it time-multiplexed
-    // 16-bit data in the other byte order from header_size on.
-    fixtures::SampleLayout legacy;
-    legacy.nchan = 3;
-    legacy.ntp = 150;
-    legacy.data_type = 0;
-    legacy.start_data = static_cast<int>(sizeof(header));
-    legacy.rawfile = 1;
-    auto lh = fixtures::make_sample_header(legacy);
-    const std::vector<ToolboxChannel> legacy_channels = {
-        {"MAG_001", SQ_CH_MAGNETIC, "fT", {1.0f}, 1.0f, 2.0f},
-        {"MAG_002", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
-        {"ELE_1", SQ_CH_ELECTRIC, "uV", {}},
-    };
-    describe(*lh, legacy_channels);
-    fixtures::write_recording(data + "/ft_legacy.raw", *lh);
-    auto l = fixtures::make_legacy_header(legacy.nchan, "Cyd");
-    l->header_size = static_cast<int>(sizeof(header));
-    l->header_type = 4;
-    l->rawfile = 1;
-    l->isns = 45;
-    l->ntpdata = legacy.ntp;
-    l->smpfq = 2000.0f;
-    l->nmagch = 2;
-    l->nelech = 1;
-    for (int c = 0; c < legacy.nchan; ++c)
-        l->ch[c] = lh->ch[c];
-    overwrite_head(data + "/ft_legacy.raw", fixtures::legacy_header_bytes(*l));
-
-    // A file cut short: the header promises 300 time points, the file holds 250.
-    fixtures::SampleLayout cut;
-    cut.nchan = 2;
-    cut.ntp = 250;
-    cut.data_type = 4;
-    auto t = fixtures::make_sample_header(cut);
-    t->smpfq = 100.0f;
-    fixtures::write_recording(data + "/ft_truncated.raw", *t);
-    t->ntpdata = 300;
-    overwrite_head(data + "/ft_truncated.raw", fixtures::header640_bytes(*t));
-}
-
-// Samples of `slots` slots over `ntp` time points, time point after time
-// point: 100 (s + 1) + t for slot s, every other slot negated.
-std::vector<int> text_samples(int slots, int ntp)
-{
-    std::vector<int> v;
-    for (int t = 0; t < ntp; ++t)
-        for (int s = 0; s < slots; ++s)
-            v.push_back((s % 2 == 0 ? 1 : -1) * (100 * (s + 1) + t));
-    return v;
+    // A legacy 256-channel raw file, and a file whose header promises more
+    // time points than it holds.
+    fixtures::write_legacy_raw(data + "/ft_legacy.raw", 150);
+    fixtures::write_truncated_raw(data + "/ft_truncated.raw");
 }
 
 // The text-header formats, with magnetic, reference, electric and trigger
 // channels and units with prefixes.
 void write_toolbox_text(const std::string &data)
 {
-    fixtures::RunfileRecording r = fixtures::example_runfile();
-    r.channels[0].units = "fT/V";
-    fixtures::RunfileChannel ref = r.channels[0];
-    ref.name = "MAG_REF_1";
-    ref.position[2] = 9.0f;
-    fixtures::RunfileChannel aux = r.channels[1];
-    aux.name = "AUX_1";
-    r.channels[1].units = "uV";
-    r.channels.insert(r.channels.begin() + 1, ref);
-    r.channels.insert(r.channels.end() - 1, aux);
-    r.samples = text_samples(static_cast<int>(r.channels.size()), 40);
-    fixtures::write_runfile(data + "/ft_runfile.run", r);
+    fixtures::write_runfile(data + "/ft_runfile.run", fixtures::mixed_runfile(40));
 
     const std::pair<fixtures::BiomagDataFormat, const char *> sectioned[] = {
         {fixtures::BiomagDataFormat::atb, "/ft_atb.dat"},
         {fixtures::BiomagDataFormat::bmdsys, "/ft_bmdsys.dat"},
     };
-    for (const auto &[format, name] : sectioned) {
-        fixtures::BiomagDataRecording b = fixtures::example_biomagdata(format);
-        b.units[0] = "fT";
-        b.units[1] = "pT";
-        b.units[2] = "uV";
-        fixtures::SensorChannel ref = b.channels[0];
-        ref.section = fixtures::SensorSection::reference;
-        ref.number = 1;
-        b.channels.insert(b.channels.begin() + 2, ref);
-        b.samples = text_samples(static_cast<int>(b.channels.size()), 30);
-        fixtures::write_biomagdata(data + name, b);
-    }
+    for (const auto &[format, name] : sectioned)
+        fixtures::write_biomagdata(data + name, fixtures::mixed_biomagdata(format, 30));
 }
 
 } // namespace
