@@ -2,71 +2,19 @@
 // the message, and the all-zero record instead of ending the process.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "header/sq_ifn_reader.h"
 #include "tests/fixtures/ifn_writer.h"
+#include "tests/fixtures/refuse_allocations.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
 
-// Allocations of at least `refuse_from` bytes are refused once `spare` of
-// them have been granted.
-std::atomic<std::size_t> refuse_from{SIZE_MAX};
-std::atomic<int> spare{0};
-
-class RefuseLargeAllocations {
-public:
-    RefuseLargeAllocations(std::size_t bytes, int granted_first)
-    {
-        spare = granted_first;
-        refuse_from = bytes;
-    }
-    ~RefuseLargeAllocations() { refuse_from = SIZE_MAX; }
-};
-
-} // namespace
-
-// Every form of the global allocation functions is replaced, so that the
-// refusal reaches the reader whichever form it uses.
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
-{
-    if (size >= refuse_from && spare-- <= 0)
-        return nullptr;
-    return std::malloc(size ? size : 1);
-}
-
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-
-void *operator new(std::size_t size)
-{
-    if (void *p = operator new(size, std::nothrow))
-        return p;
-    throw std::bad_alloc();
-}
-
-void *operator new[](std::size_t size) { return operator new(size); }
-
-// The replacements pair malloc with free; the compiler cannot see that the
-// allocation functions above are the ones these answer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
+using fixtures::RefuseLargeAllocations;
 
 constexpr std::size_t large = 64 * 1024;
 

@@ -1,64 +1,18 @@
 // Filters whose work buffer is refused report it and leave their channels.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "signal/sq_lib_filter.h"
 #include "signal/sq_lib_vector.h"
+#include "tests/fixtures/refuse_allocations.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
 
-// Allocations of at least this many bytes are refused.
-std::atomic<std::size_t> refuse_from{SIZE_MAX};
-
-class RefuseLargeAllocations {
-public:
-    explicit RefuseLargeAllocations(std::size_t bytes) { refuse_from = bytes; }
-    ~RefuseLargeAllocations() { refuse_from = SIZE_MAX; }
-};
-
-} // namespace
-
-// Every form of the global allocation functions is replaced, so that the
-// refusal reaches the filters whichever form they use.
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
-{
-    if (size >= refuse_from)
-        return nullptr;
-    return std::malloc(size ? size : 1);
-}
-
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-
-void *operator new(std::size_t size)
-{
-    if (void *p = operator new(size, std::nothrow))
-        return p;
-    throw std::bad_alloc();
-}
-
-void *operator new[](std::size_t size) { return operator new(size); }
-
-// The replacements pair malloc with free; the compiler cannot see that the
-// allocation functions above are the ones these answer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
+using fixtures::RefuseLargeAllocations;
 
 constexpr int n = 1 << 20; // 4 MiB of floats
 constexpr std::size_t limit = 1 << 20;
