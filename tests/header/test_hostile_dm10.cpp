@@ -9,32 +9,16 @@
 
 #include "header/sq_ifn_reader.h"
 #include "tests/fixtures/ifn_writer.h"
-#include "tests/fixtures/temp_dir.h"
+#include "tests/header/header_read.h"
 
 namespace {
 
-struct Read {
-    std::unique_ptr<header640> h;
-    std::string err;
-};
+using header_tests::contains;
+using header_tests::Read;
 
 Read read_bytes(const std::string &bytes)
 {
-    fixtures::TempDir dir;
-    const std::string path = dir.file("rec.dat");
-    fixtures::write_file(path, bytes);
-    FILE *f = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr);
-    testing::internal::CaptureStderr();
-    Read r{std::make_unique<header640>(sq_read_ifn_header640(f)), ""};
-    r.err = testing::internal::GetCapturedStderr();
-    std::fclose(f);
-    return r;
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
+    return header_tests::read_bytes(bytes, sq_read_ifn_header640);
 }
 
 std::string missing(const std::string &token)

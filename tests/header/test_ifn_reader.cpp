@@ -13,31 +13,22 @@
 #include "tests/fixtures/ifn_writer.h"
 #include "tests/fixtures/position_writer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/header/header_read.h"
 
 namespace {
 
 using fixtures::IfnChannel;
 using fixtures::IfnRecording;
 
-struct Read {
-    std::unique_ptr<header640> h;
-    std::string err;
-};
+using header_tests::all_zero;
+using header_tests::Read;
 
 Read read_bytes(const std::string &bytes)
 {
-    fixtures::TempDir dir;
-    std::string path = dir.file("rec.dat");
-    fixtures::write_file(path, bytes);
-    FILE *f = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr);
-    std::fseek(f, 17, SEEK_SET); // any position
-    testing::internal::CaptureStderr();
-    Read r;
-    r.h = std::make_unique<header640>(sq_read_ifn_header640(f));
-    r.err = testing::internal::GetCapturedStderr();
-    std::fclose(f);
-    return r;
+    return header_tests::read_bytes(bytes, [](FILE *f) {
+        std::fseek(f, 17, SEEK_SET); // any position
+        return sq_read_ifn_header640(f);
+    });
 }
 
 Read read(const IfnRecording &r)
@@ -48,13 +39,6 @@ Read read(const IfnRecording &r)
 std::string token_missing(const std::string &token)
 {
     return "\nERROR in sq_parse_runfile. Token " + token + " not found in header";
-}
-
-bool all_zero(const header640 &h)
-{
-    auto zero = std::make_unique<header640>();
-    std::memset(zero.get(), 0, sizeof(header640));
-    return std::memcmp(&h, zero.get(), sizeof h) == 0;
 }
 
 IfnChannel channel(const char *type, const char *unit = "fT")

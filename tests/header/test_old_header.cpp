@@ -20,35 +20,25 @@
 #include "tests/fixtures/old_writer.h"
 #include "tests/fixtures/position_writer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/header/header_read.h"
 
 namespace {
 
 using fixtures::ByteOrder;
 
-struct Read {
-    std::unique_ptr<header640> h;
-    std::string err;
-};
+using header_tests::all_zero;
+using header_tests::Read;
 
 // Reads `bytes` from a file with `read` (a reader or a dispatcher call).
 template <typename Reader>
 Read read_with(const std::string &bytes, Reader read)
 {
-    fixtures::TempDir dir;
-    std::string path = dir.file("rec.raw");
-    fixtures::write_file(path, bytes);
-    FILE *f = std::fopen(path.c_str(), "rb");
-    testing::internal::CaptureStderr();
-    Read r;
-    r.h = std::make_unique<header640>(read(f, path.c_str()));
-    r.err = testing::internal::GetCapturedStderr();
-    std::fclose(f);
-    return r;
+    return header_tests::read_bytes(bytes, read, "rec.raw");
 }
 
 Read read_old(const std::string &bytes)
 {
-    return read_with(bytes, [](FILE *f, const char *) { return sq_read_old_header640(f); });
+    return read_with(bytes, sq_read_old_header640);
 }
 
 bool same_vector(const sq_vector &a, float x, float y, float z, float tol = 1e-4f)
@@ -61,15 +51,6 @@ bool all_zero(const ch_info &c)
 {
     static const ch_info zero{};
     return std::memcmp(&c, &zero, sizeof c) == 0;
-}
-
-bool all_zero(const header640 &h)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(&h);
-    for (std::size_t i = 0; i < sizeof h; ++i)
-        if (bytes[i] != 0)
-            return false;
-    return true;
 }
 
 // The unmoved description that the sensor tables give a channel.
@@ -407,7 +388,7 @@ float rtea_value(std::uint32_t pattern)
 
 Read read_rtea(const std::string &bytes)
 {
-    return read_with(bytes, [](FILE *f, const char *) { return sq_read_rtea_header640(f); });
+    return read_with(bytes, sq_read_rtea_header640);
 }
 
 class RteaHeader : public OldHeader {};

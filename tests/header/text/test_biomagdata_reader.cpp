@@ -16,19 +16,19 @@ using fixtures::BiomagDataFormat;
 using fixtures::BiomagDataRecording;
 using fixtures::SensorChannel;
 using fixtures::SensorSection;
-using text_tests::contains;
+using header_tests::contains;
 using text_tests::expect_vec;
 using text_tests::replaced;
 
 constexpr BiomagDataFormat both_formats[] = {BiomagDataFormat::atb, BiomagDataFormat::bmdsys};
 
-text_tests::Read read_text(BiomagDataFormat format, const std::string &bytes)
+header_tests::Read read_text(BiomagDataFormat format, const std::string &bytes)
 {
-    return text_tests::read_bytes(bytes, format == BiomagDataFormat::atb ? sq_read_atb_header640
+    return header_tests::read_bytes(bytes, format == BiomagDataFormat::atb ? sq_read_atb_header640
                                                                          : sq_read_bmdsys_header640);
 }
 
-text_tests::Read read_recording(const BiomagDataRecording &r)
+header_tests::Read read_recording(const BiomagDataRecording &r)
 {
     return read_text(r.format, fixtures::biomagdata_text(r) + fixtures::biomagdata_samples(r));
 }

@@ -14,7 +14,7 @@
 namespace {
 
 using fixtures::BiomagDataFormat;
-using text_tests::contains;
+using header_tests::contains;
 using text_tests::replaced;
 
 struct Format {
@@ -91,7 +91,7 @@ TEST(HostileText, EachDamagedHeaderGivesItsMessageAndADefinedRecord)
 {
     for (const Format &f : formats()) {
         for (const Case &c : cases) {
-            auto r = text_tests::read_bytes(c.bytes(f), f.reader);
+            auto r = header_tests::read_bytes(c.bytes(f), f.reader);
             SCOPED_TRACE(std::string(f.name) + ": " + c.what);
             EXPECT_EQ(r.h->rawfile, c.read ? 1 : 0);
             if (c.read) {
@@ -113,7 +113,7 @@ TEST(HostileText, ChannelCountAtTheIntLimitIsSummedWithoutOverflow)
     for (const Format &f : formats()) {
         for (const char *count : {"2147483647", "-2147483648"}) {
             std::string text = replaced(f.text, f.mag_count, std::string("STORED_MAG_CHANNELS: ") + count);
-            auto r = text_tests::read_bytes(text + f.samples, f.reader);
+            auto r = header_tests::read_bytes(text + f.samples, f.reader);
             EXPECT_EQ(r.err, sum_differs) << f.name << " " << count;
             EXPECT_EQ(r.h->nchan, f.nchan) << f.name;
             EXPECT_EQ(r.h->rawfile, 1) << f.name;
@@ -136,7 +136,7 @@ TEST(HostileText, ManyDescriptionsOfASectionAreReadInOnePass)
         for (; descriptions.size() < 1000000; ++count)
             descriptions += first;
         text = replaced(text, first, descriptions);
-        auto r = text_tests::read_bytes(text, format == BiomagDataFormat::atb ? sq_read_atb_header640
+        auto r = header_tests::read_bytes(text, format == BiomagDataFormat::atb ? sq_read_atb_header640
                                                                                : sq_read_bmdsys_header640);
         // The copies and the section's own second description.
         EXPECT_TRUE(contains(r.err, "holds " + std::to_string(count + 1) +

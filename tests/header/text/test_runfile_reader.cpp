@@ -14,16 +14,16 @@ namespace {
 
 using fixtures::RunfileChannel;
 using fixtures::RunfileRecording;
-using text_tests::contains;
+using header_tests::contains;
 using text_tests::expect_vec;
 using text_tests::replaced;
 
-text_tests::Read read_text(const std::string &text, const std::string &samples = "")
+header_tests::Read read_text(const std::string &text, const std::string &samples = "")
 {
-    return text_tests::read_bytes(text + samples, sq_read_ge_header640);
+    return header_tests::read_bytes(text + samples, sq_read_ge_header640);
 }
 
-text_tests::Read read_recording(const RunfileRecording &r)
+header_tests::Read read_recording(const RunfileRecording &r)
 {
     return read_text(fixtures::runfile_text(r), fixtures::runfile_samples(r));
 }
@@ -347,7 +347,7 @@ TEST(RunfileReader, HeaderWithoutStartDataGivesAnEmptyRecord)
     std::string text = fixtures::runfile_text(fixtures::example_runfile());
     auto r = read_text(replaced(text, "START_DATA\n", "START_DATAX\n"));
     EXPECT_EQ(r.err, "\n ERROR! No START_DATA line found: the header has no end");
-    EXPECT_TRUE(text_tests::all_zero(*r.h));
+    EXPECT_TRUE(header_tests::all_zero(*r.h));
 }
 
 TEST(RunfileReader, MissingHeadFrameLeavesItZero)

@@ -77,7 +77,7 @@ TEST_F(TextDispatch, EachFormatIsRecognisedByItsFirstWords)
         EXPECT_EQ(r.h->header_type, c.code) << c.name;
         EXPECT_EQ(r.h->nchan, c.nchan) << c.name;
         EXPECT_EQ(r.h->rawfile, 1) << c.name;
-        EXPECT_TRUE(text_tests::contains(r.err, "\n WARNING ! No master header found. \n")) << c.name;
+        EXPECT_TRUE(header_tests::contains(r.err, "\n WARNING ! No master header found. \n")) << c.name;
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(TextDispatch, OtherFormatWordIsNotRecognised)
     std::string path = dir.file("other.dat");
     fixtures::write_file(path, text_tests::replaced(text, "ATB-BIOMAGDATA", "ATB-BIOMAGDATA2"));
     Read r = read(path);
-    EXPECT_TRUE(text_tests::all_zero(*r.h));
+    EXPECT_TRUE(header_tests::all_zero(*r.h));
     EXPECT_EQ(r.err, "");
 
     // The DM1.0 format word is the whole second word.
@@ -95,7 +95,7 @@ TEST_F(TextDispatch, OtherFormatWordIsNotRecognised)
     for (const char *other : {"FORMAT=DM1.1", "FORMAT= DM1.0", "format=DM1.0"}) {
         fixtures::write_file(path, text_tests::replaced(dm10, "FORMAT=DM1.0", other));
         r = read(path);
-        EXPECT_TRUE(text_tests::all_zero(*r.h)) << other;
+        EXPECT_TRUE(header_tests::all_zero(*r.h)) << other;
         EXPECT_EQ(r.err, "") << other;
     }
 }
@@ -123,7 +123,7 @@ TEST_F(TextDispatch, AgreeingMasterHeaderBesideTheFileIsPreferred)
     r = read(path);
     EXPECT_STREQ(r.h->first_name, "FirstName");
     EXPECT_EQ(r.h->raw_header_type, 51);
-    EXPECT_TRUE(text_tests::contains(
+    EXPECT_TRUE(header_tests::contains(
         r.err, "\n ERROR ! Master header is not compatible with raw file. Returning header from raw file."));
 }
 
