@@ -48,83 +48,90 @@ public:
         column(values, N);
     }
 
-    // A struct whose one field `comp` holds three components.
-    void comp(const char *name, const float *c)
+    // The object `name`, its fields written by fields().
+    template <typename Fields>
+    void object(const char *name, Fields fields)
     {
         v_.key(name);
         v_.begin_object();
-        v_.key("comp");
-        column(c, 3);
+        fields();
         v_.end_object();
+    }
+
+    // The array `name` of n objects, the fields of each written by
+    // fields(items[i]).
+    template <typename T, typename Fields>
+    void objects(const char *name, const T *items, std::size_t n, Fields fields)
+    {
+        v_.key(name);
+        v_.begin_array(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            v_.begin_object();
+            fields(items[i]);
+            v_.end_object();
+        }
+        v_.end_array();
+    }
+
+    // A struct whose one field `comp` holds three components.
+    void comp(const char *name, const float *c)
+    {
+        object(name, [&] { column("comp", c, 3); });
+    }
+
+    void column(const char *name, const float *values, std::size_t n)
+    {
+        v_.key(name);
+        column(values, n);
     }
 
     void positions(const char *name, const position *p, std::size_t n)
     {
-        v_.key(name);
-        v_.begin_array(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            v_.begin_object();
-            comp("r_s", p[i].r_s.comp);
-            comp("u_s", p[i].u_s.comp);
-            v_.end_object();
-        }
-        v_.end_array();
+        objects(name, p, n, [&](const position &x) {
+            comp("r_s", x.r_s.comp);
+            comp("u_s", x.u_s.comp);
+        });
     }
 
     void sub_info(const sub_info_rec &s)
     {
-        v_.key("sub_info");
-        v_.begin_object();
-        v_.key("sex");
-        v_.text(&s.sex, s.sex == '\0' ? 0 : 1);
-        text("notes", s.notes);
-        field("height", s.height);
-        field("weight", s.weight);
-        field("birthday", s.birthday);
-        field("birthmonth", s.birthmonth);
-        field("birthyear", s.birthyear);
-        v_.end_object();
+        object("sub_info", [&] {
+            v_.key("sex");
+            v_.text(&s.sex, s.sex == '\0' ? 0 : 1);
+            text("notes", s.notes);
+            field("height", s.height);
+            field("weight", s.weight);
+            field("birthday", s.birthday);
+            field("birthmonth", s.birthmonth);
+            field("birthyear", s.birthyear);
+        });
     }
 
     void segments(const sgmt_rec *s, std::size_t n)
     {
-        v_.key("sgmt");
-        v_.begin_array(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            v_.begin_object();
-            field("start", s[i].start);
-            field("ntptot", s[i].ntptot);
-            field("type", s[i].type);
-            field("no_samples", s[i].no_samples);
-            field("st_sample", s[i].st_sample);
-            v_.end_object();
-        }
-        v_.end_array();
+        objects("sgmt", s, n, [&](const sgmt_rec &x) {
+            field("start", x.start);
+            field("ntptot", x.ntptot);
+            field("type", x.type);
+            field("no_samples", x.no_samples);
+            field("st_sample", x.st_sample);
+        });
     }
 
     void trials(const smpl_rec *s, std::size_t n)
     {
-        v_.key("smpl");
-        v_.begin_array(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            v_.begin_object();
-            field("start", s[i].start);
-            field("ntptot", s[i].ntptot);
-            field("ntppre", s[i].ntppre);
-            field("type", s[i].type);
-            field("quality", s[i].quality);
-            v_.end_object();
-        }
-        v_.end_array();
+        objects("smpl", s, n, [&](const smpl_rec &x) {
+            field("start", x.start);
+            field("ntptot", x.ntptot);
+            field("ntppre", x.ntppre);
+            field("type", x.type);
+            field("quality", x.quality);
+        });
     }
 
     void channels(const ch_info *ch, std::size_t n)
     {
-        v_.key("ch");
-        v_.begin_array(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const ch_info &c = ch[i];
-            v_.begin_object();
+        objects("ch", ch, n, [&](const ch_info &c) {
             field("type", c.type);
             field("number", c.number);
             text("label", c.label);
@@ -135,35 +142,20 @@ public:
             field("ncoils", c.ncoils);
             column("wgt", c.wgt);
             positions("pos", c.pos, SQ_MAX_COILS);
-            v_.end_object();
-        }
-        v_.end_array();
+        });
     }
 
     void cosdir(const float (&m)[3][3])
     {
-        v_.key("cosdir");
-        v_.begin_array(3);
-        for (const auto &row : m) {
-            v_.begin_object();
-            v_.key("comp");
-            column(row, 3);
-            v_.end_object();
-        }
-        v_.end_array();
+        objects("cosdir", m, 3, [&](const float (&row)[3]) { column("comp", row, 3); });
     }
 
     void filters(const char *name, const filt_rec (&f)[SQ_MAX_FILTERS])
     {
-        v_.key(name);
-        v_.begin_array(SQ_MAX_FILTERS);
-        for (const filt_rec &x : f) {
-            v_.begin_object();
+        objects(name, f, SQ_MAX_FILTERS, [&](const filt_rec &x) {
             field("type", x.type);
             column("param", x.param);
-            v_.end_object();
-        }
-        v_.end_array();
+        });
     }
 
 private:
