@@ -54,6 +54,17 @@ void append_number(std::string &out, T value)
     out.append(buffer, r.ptr);
 }
 
+// A float or double in the shortest text that reads back as the same value
+// of its type; infinities and NaN as null.
+template <typename T>
+void append_real(std::string &out, T value)
+{
+    if (std::isfinite(value))
+        append_number(out, value);
+    else
+        out += "null";
+}
+
 } // namespace
 
 JsonWriter::JsonWriter(std::string &out, int indent) : out_(out), indent_(indent < 0 ? 0 : indent) {}
@@ -138,50 +149,38 @@ void JsonWriter::close(bool object)
 void JsonWriter::end_object() { close(true); }
 void JsonWriter::end_array() { close(false); }
 
-void JsonWriter::string(std::string_view utf8)
+template <typename Write>
+void JsonWriter::scalar(Write write)
 {
     before_value(false);
-    escaped(utf8);
+    write();
     if (stack_.empty())
         done_ = true;
+}
+
+void JsonWriter::string(std::string_view utf8)
+{
+    scalar([&] { escaped(utf8); });
 }
 
 void JsonWriter::number(long long value)
 {
-    before_value(false);
-    append_number(out_, value);
-    if (stack_.empty())
-        done_ = true;
+    scalar([&] { append_number(out_, value); });
 }
 
 void JsonWriter::number(double value)
 {
-    before_value(false);
-    if (std::isfinite(value))
-        append_number(out_, value);
-    else
-        out_ += "null";
-    if (stack_.empty())
-        done_ = true;
+    scalar([&] { append_real(out_, value); });
 }
 
 void JsonWriter::number(float value)
 {
-    before_value(false);
-    if (std::isfinite(value))
-        append_number(out_, value);
-    else
-        out_ += "null";
-    if (stack_.empty())
-        done_ = true;
+    scalar([&] { append_real(out_, value); });
 }
 
 void JsonWriter::null()
 {
-    before_value(false);
-    out_ += "null";
-    if (stack_.empty())
-        done_ = true;
+    scalar([&] { out_ += "null"; });
 }
 
 void JsonWriter::escaped(std::string_view text)

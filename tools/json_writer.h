@@ -52,6 +52,9 @@ private:
     // Everything that goes before a value: the separator, the line break and
     // indentation, and the checks that a value may come here.
     void before_value(bool container);
+    // A plain value that write() appends, with what goes before it.
+    template <typename Write>
+    void scalar(Write write);
     void newline(std::size_t depth);
     void close(bool object);
     void escaped(std::string_view text);
