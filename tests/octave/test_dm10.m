@@ -1,12 +1,5 @@
 % megmeta and megsamples in octave-cli on the example DM1.0 recording of
 % make_octave_fixtures, with the calibration folder named in browser.ini.
-1;
-
-% The value the fixture writer stores for channel c at time point t.
-function v = pattern(c, t)
-  v = mod(c * 1009 + t * 7919, 65536) - 32768;
-end
-
 fx = getenv('MEG_FIXTURES');
 home = getenv('HOME');
 rec = [fx '/dm10.dat'];
@@ -46,7 +39,7 @@ expect(isequal(a.ch(4).pos(1).r_s.comp, [0; 0; 0]) && isequal(a.ch(4).pos(1).u_s
 [c, t] = ndgrid(1:6, 0:49);
 factor = single(0.125) ./ single(calib(:));
 factor(6) = 1;
-expected = double(single(pattern(c, t)) .* repmat(factor, 1, 50));
+expected = double(single(sample_pattern(c, t)) .* repmat(factor, 1, 50));
 expect(isequal(size(x), [6 50]) && isequal(x, expected), 'samples');
 [~, y] = evalc(['megsamples([6 1], 45, 5, ''' rec ''')']);
 expect(isequal(y, expected([6 1], 46:50)), 'the last time points');

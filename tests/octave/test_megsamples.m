@@ -1,11 +1,4 @@
 % megsamples in octave-cli on the recordings of make_octave_fixtures.
-1;
-
-% The value the fixture writer stores for channel c at time point t.
-function v = pattern(c, t)
-  v = mod(c * 1009 + t * 7919, 65536) - 32768;
-end
-
 fx = getenv('MEG_FIXTURES');
 home = getenv('HOME');
 rec = [fx '/samples.raw'];
@@ -23,15 +16,15 @@ expect_error('megsamples', ['megsamples(1, 0, 10, ''' fx '/missing.raw'')'], 'Er
 [printed, a] = evalc(['megsamples([1 2 3], 0, 1000, ''' rec ''')']);
 expect(isequal(size(a), [3 1000]) && strcmp(class(a), 'double'), 'shape of 3 x 1000');
 [c, t] = ndgrid(1:3, 0:999);
-expect(isequal(a, pattern(c, t)), 'values of 3 x 1000');
+expect(isequal(a, sample_pattern(c, t)), 'values of 3 x 1000');
 expect(strcmp(printed, sprintf('INIDIR-INIT\n\n%s\nINIDIR-END\n', home)), 'home folder lines');
 
 b = megsamples([2.9; 4], 10.7, 5, rec);
 expect(isequal(b, megsamples([2 4], 10, 5, rec)), 'row and column lists, cut arguments');
-expect(isequal(b(2, :), pattern(4, 10:14)), 'values at an offset');
+expect(isequal(b(2, :), sample_pattern(4, 10:14)), 'values at an offset');
 
 w = megsamples(1, 0, 1500, rec);
-expect(isequal(w(1:1200), pattern(1, 0:1199)) && all(w(1201:end) == 0), 'zeros beyond the end');
+expect(isequal(w(1:1200), sample_pattern(1, 0:1199)) && all(w(1201:end) == 0), 'zeros beyond the end');
 
 setenv('HOME', [home '/nowhere']);
 printed = evalc(['r = megsamples(1, 0, 10, ''' rec ''');'], 'caught = true;');
