@@ -13,7 +13,7 @@ build=${MEG_FUZZ_BUILD:-$root/build-fuzz}
 
 # One target: scripts/fuzz.sh --one SECONDS NAME (after the build). The
 # fuzzer's messages and the library's own go to the log; a finding leaves
-# its input in findings/ and the log's tail on the terminal.
+# its input in findings/ and the sanitizer's report on the terminal.
 if [ "${1:-}" = "--one" ]; then
     seconds=$2
     name=$3
