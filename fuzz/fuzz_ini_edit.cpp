@@ -63,7 +63,8 @@ const std::string &save_dir()
 
 void add_name(std::vector<std::string> &names, const char *name)
 {
-    if (names.size() < kNames && std::strlen(name) <= static_cast<std::size_t>(RK_INI_TEXT_MAX))
+    if (names.size() < kNames && std::strlen(name) <= static_cast<std::size_t>(RK_INI_TEXT_MAX) &&
+        std::find(names.begin(), names.end(), name) == names.end())
         names.emplace_back(name);
 }
 

@@ -28,6 +28,10 @@ constexpr std::size_t kFiles = 8;
 constexpr std::size_t kParsed = 256;
 // Names added to the dated list through its own calls.
 constexpr std::size_t kByCall = 64;
+// Longest dated list: a folder of more position files than this is beyond
+// any site, and half a million two-byte names cost the sanitizers seconds
+// of allocation and bookkeeping alone.
+constexpr std::size_t kListed = 50000;
 
 const std::string &cal()
 {
@@ -90,7 +94,7 @@ void check_list(const std::vector<std::string> &names, bool by_name, int32_t d, 
 {
     DFLM list;
     datafilelist *tail = nullptr;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < names.size() && i < kListed; ++i) {
         int32_t nd, nm, ny;
         name_date(names[i], nd, nm, ny);
         const std::string text = names[i].c_str();
