@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -30,10 +31,10 @@ inline void *record_storage(std::size_t size)
     return storage;
 }
 
-// A scratch folder of this process, made on first use and left for the
-// operating system's temporary-file cleaning (a fuzzer is ended by signals).
-// In memory where the system has /dev/shm: rewriting a file on disk for
-// every input costs the fuzzer most of its speed.
+// A scratch folder of this process, made on first use and removed when the
+// fuzzer ends normally (after a finding it stays, beside the input). In
+// memory where the system has /dev/shm: rewriting a file on disk for every
+// input costs the fuzzer most of its speed.
 inline const std::string &scratch_dir()
 {
     static const std::string dir = [] {
@@ -42,6 +43,14 @@ inline const std::string &scratch_dir()
             std::abort();
         return pattern;
     }();
+    static const bool cleaned = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch_dir(), ignored);
+        });
+        return true;
+    }();
+    (void)cleaned;
     return dir;
 }
 
