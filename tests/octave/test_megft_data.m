@@ -1,24 +1,6 @@
 % megft_read_data in octave-cli on the recordings of make_octave_fixtures.
 1;
 
-function expect(cond, what)
-  if ~cond
-    error('failed: %s', what);
-  end
-end
-
-function expect_id(call, id)
-  try
-    call();
-  catch err
-    if ~strcmp(err.identifier, id)
-      error('%s raised %s (%s), expected %s', func2str(call), err.identifier, err.message, id);
-    end
-    return;
-  end
-  error('%s raised no error, expected %s', func2str(call), id);
-end
-
 function x = quiet_megsamples(chans, offset, npoints, f)
   evalc('x = megsamples(chans, offset, npoints, f);');
 end

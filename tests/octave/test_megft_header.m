@@ -1,24 +1,4 @@
 % megft_read_header in octave-cli on the recordings of make_octave_fixtures.
-1;
-
-function expect(cond, what)
-  if ~cond
-    error('failed: %s', what);
-  end
-end
-
-function expect_id(call, id)
-  try
-    call();
-  catch err
-    if ~strcmp(err.identifier, id)
-      error('%s raised %s (%s), expected %s', func2str(call), err.identifier, err.message, id);
-    end
-    return;
-  end
-  error('%s raised no error, expected %s', func2str(call), id);
-end
-
 toolbox = getenv('MEG_TOOLBOX');
 addpath(toolbox);
 if strcmp(getenv('MEG_TOOLBOX_ONLY'), '1')
