@@ -253,6 +253,20 @@ bool readRows(std::FILE *f, double *const *a, int nr, int nc, int rawOrder)
     return true;
 }
 
+// The row-pointer overloads: the name and counts checked, then the rows saved.
+template <class V>
+void saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset, int colOffset,
+                   int rawOrder)
+{
+    try {
+        std::string base;
+        if (!baseName(name, 2, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
+            return;
+        saveRows(a, nr, nc, base, rowOffset, colOffset, rawOrder);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 } // namespace
 
 rk_IO::~rk_IO() = default;
@@ -305,25 +319,13 @@ void rk_IO::saveBinary(const float *a, int nr, int nc, char *name, int rawOrder)
 void rk_IO::saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
                        int colOffset, int rawOrder)
 {
-    try {
-        std::string base;
-        if (!baseName(name, 2, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
-        saveRows(a, nr, nc, base, rowOffset, colOffset, rawOrder);
-    } catch (const std::bad_alloc &) {
-    }
+    saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
 }
 
 void rk_IO::saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
                        int colOffset, int rawOrder)
 {
-    try {
-        std::string base;
-        if (!baseName(name, 2, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
-        saveRows(a, nr, nc, base, rowOffset, colOffset, rawOrder);
-    } catch (const std::bad_alloc &) {
-    }
+    saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
 }
 
 void rk_IO::saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
