@@ -307,6 +307,20 @@ void copy_cut(char *field, std::size_t width, const char *src)
         field[n] = '\0';
 }
 
+bool take_reader_work(FILE *file, off_t length, std::size_t room, reader_work &work)
+{
+    work.text = load_text(file, length);
+    if (!work.text)
+        return false;
+    work.slots.reset(new (std::nothrow) slot_map());
+    work.buffer.reset(new (std::nothrow) char[room]);
+    if (!work.slots || !work.buffer) {
+        std::fputs(msg_no_memory, stderr);
+        return false;
+    }
+    return true;
+}
+
 void slot_map::read(const char *text)
 {
     count_ = 0;

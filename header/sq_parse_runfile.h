@@ -152,6 +152,19 @@ private:
     int count_ = 0;
 };
 
+// What a reader of the sectioned text formats works with: the header text,
+// the slot map and a work buffer of a reader's own size.
+struct reader_work {
+    std::unique_ptr<char[]> text;
+    std::unique_ptr<slot_map> slots;
+    std::unique_ptr<char[]> buffer;
+};
+
+// Loads the first `length` bytes of the file as the text and obtains the
+// slot map and a buffer of `room` characters; false, with msg_no_memory
+// written once, when any of them cannot be had.
+bool take_reader_work(FILE *file, off_t length, std::size_t room, reader_work &work);
+
 // Checks the packet size against the slot map's room; false, with a
 // message, when it lies outside 0 to 256.
 bool check_packet_size(int nchan, const char *keyword);

@@ -272,16 +272,12 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
     h.ntpdata = sq_runfile::find_total(file, "TOTAL_NO_OF_PACKET:");
     if (reference > 0)
         h.ntpref = sq_runfile::find_total(file, "TOTAL_REFERENCE_PACKETS:");
-    std::unique_ptr<char[]> owned = sq_runfile::load_text(file, length);
-    std::unique_ptr<sq_runfile::slot_map> slots(new (std::nothrow) sq_runfile::slot_map());
-    std::unique_ptr<char[]> description(new (std::nothrow) char[description_room]);
-    if (!owned || !slots || !description) {
-        if (owned)
-            std::fputs(sq_runfile::msg_no_memory, stderr);
+    sq_runfile::reader_work work;
+    if (!sq_runfile::take_reader_work(file, length, description_room, work)) {
         std::memset(&h, 0, sizeof h);
         return;
     }
-    const char *text = owned.get();
+    const char *text = work.text.get();
 
     sq_text::copy(h.first_name, "FirstName");
     sq_text::copy(h.last_name, "LastName");
@@ -336,15 +332,15 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
     h.header_type = format.header_code;
     h.isns = format.fixed_isns != 0 ? format.fixed_isns : h.nmagch > 100 ? 154 : 55;
 
-    slots->read(text);
-    if (slots->count() != h.nchan)
+    work.slots->read(text);
+    if (work.slots->count() != h.nchan)
         std::fputs(sq_runfile::msg_slot_mismatch, stderr);
 
     section_state state = {nullptr, "", 1.0f};
     for (const section_rule &rule : sections) {
         state.rule = &rule;
         state.scale = 1.0f;
-        read_section(text, state, format, *slots, description.get(), h);
+        read_section(text, state, format, *work.slots, work.buffer.get(), h);
     }
 }
 

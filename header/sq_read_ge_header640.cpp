@@ -189,16 +189,12 @@ void read_runfile(FILE *file, header640 &h)
 
     h.start_data = h.header_size = static_cast<int>(data);
     int total = sq_runfile::find_total(file, "TOTAL_OUTPUT_PACKETS:");
-    std::unique_ptr<char[]> owned = sq_runfile::load_text(file, length);
-    std::unique_ptr<sq_runfile::slot_map> slots(new (std::nothrow) sq_runfile::slot_map());
-    std::unique_ptr<char[]> block(new (std::nothrow) char[block_room]);
-    if (!owned || !slots || !block) {
-        if (owned)
-            std::fputs(sq_runfile::msg_no_memory, stderr);
+    sq_runfile::reader_work work;
+    if (!sq_runfile::take_reader_work(file, length, block_room, work)) {
         std::memset(&h, 0, sizeof h);
         return;
     }
-    const char *text = owned.get();
+    const char *text = work.text.get();
 
     sq_text::copy(h.first_name, "FirstName");
     sq_text::copy(h.last_name, "LastName");
@@ -237,10 +233,10 @@ void read_runfile(FILE *file, header640 &h)
     h.raw_header_type = 3;
     h.isns = sensor_system(h.nmagch, date_year(h));
 
-    slots->read(text);
-    if (slots->count() != h.nchan)
+    work.slots->read(text);
+    if (work.slots->count() != h.nchan)
         std::fputs(sq_runfile::msg_slot_mismatch, stderr);
-    read_channel_blocks(text, *slots, block.get(), h);
+    read_channel_blocks(text, *work.slots, work.buffer.get(), h);
     read_head_frame(text, h);
 }
 
