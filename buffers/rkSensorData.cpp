@@ -1,5 +1,6 @@
 // The sensor list and its "SENSOR" file.
 #include "buffers/rkSensorData.h"
+#include "support/sq_message.h"
 
 #include <cstring>
 
@@ -184,13 +185,13 @@ int rkSensorData::load(std::FILE *file)
         return 0;
     int32_t n = 0;
     if (std::fread(&n, sizeof n, 1, file) != 1) {
-        std::fputs(kNoCountMessage, stderr);
+        sq_warn("%s", kNoCountMessage);
         return -1;
     }
     for (int32_t i = 0; i < n; ++i) {
         PARAMS p;
         if (std::fread(&p, sizeof p, 1, file) != 1) {
-            std::fprintf(stderr, kShortFileMessage, i, n);
+            sq_warn(kShortFileMessage, i, n);
             return -1;
         }
         tidy(p);

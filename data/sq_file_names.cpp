@@ -1,6 +1,7 @@
 // Taking file names apart and building the names of the data tree, always
 // within buffers of SQ_NAME_SIZE bytes.
 #include "data/sq_lib_file.h"
+#include "support/sq_message.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -163,7 +164,7 @@ void sq_find_filename(char *dst, const char *first, const char *second, const ch
         ext_part.add_number(extnumber);
 
     if (number > 99) {
-        std::fprintf(stderr, bad_number, number);
+        sq_warn(bad_number, number);
         dst[0] = '\0';
         return;
     }
@@ -192,7 +193,7 @@ void sq_find_filename(char *dst, const char *first, const char *second, const ch
     result.add(ext_part.text());
 
     if (result.overflow() || ext_part.overflow()) {
-        std::fprintf(stderr, too_long, 40, result.text().data());
+        sq_warn(too_long, 40, result.text().data());
         dst[0] = '\0';
         return;
     }

@@ -1,5 +1,6 @@
 // The span rule and 64-bit positioning shared by the sample readers.
 #include "data/sq_read_common.h"
+#include "support/sq_message.h"
 
 #include <sys/types.h>
 
@@ -23,7 +24,7 @@ bool seek_to(FILE *file, long long pos)
 {
     if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0)
         return true;
-    std::fprintf(stderr, msg::seek_failed, pos);
+    sq_warn(msg::seek_failed, pos);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The sample reader: chosen channels of a recording, time-multiplexed or
 // stored channel by channel, as floats scaled to physical units.
 #include "data/sq_lib_file.h"
+#include "support/sq_message.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,19 +48,19 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
                    FILE *file)
 {
     if (file == nullptr) {
-        std::fputs(no_file, stderr);
+        sq_warn("%s", no_file);
         return false;
     }
     if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS) {
-        std::fprintf(stderr, msg::bad_nchan, h.nchan);
+        sq_warn(msg::bad_nchan, h.nchan);
         return false;
     }
     if (nch > SQ_MAX_READ_CHANNELS) {
-        std::fprintf(stderr, too_many, nch);
+        sq_warn(too_many, nch);
         return false;
     }
     if (nch > 0 && chlist == nullptr) {
-        std::fprintf(stderr, no_list, nch);
+        sq_warn(no_list, nch);
         return false;
     }
     c.buffers = buffers;
@@ -67,11 +68,11 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
     for (int k = 0; k < c.count; ++k) {
         int channel = nch > 0 ? chlist[k] : k + 1;
         if (channel < 1 || channel > h.nchan) {
-            std::fprintf(stderr, bad_channel, channel, h.nchan);
+            sq_warn(bad_channel, channel, h.nchan);
             return false;
         }
         if (buffers == nullptr || buffers[k] == nullptr) {
-            std::fprintf(stderr, no_buffer, k + 1);
+            sq_warn(no_buffer, k + 1);
             return false;
         }
         c.list[k] = channel;
@@ -409,7 +410,7 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         chunk_tp = span.points;
     std::unique_ptr<stored[]> chunk(new (std::nothrow) stored[chunk_tp * n]);
     if (!chunk) {
-        std::fputs(msg::no_memory, stderr);
+        sq_warn("%s", msg::no_memory);
         return 0;
     }
 
@@ -443,7 +444,7 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
 
     const int result = static_cast<int>(values / n);
     if (result != span.points) {
-        std::fprintf(stderr, msg::short_read, span.points, result);
+        sq_warn(msg::short_read, span.points, result);
         for (int k = 0; k < c.count; ++k)
             zero_tail(c.buffers[k], result, span.points);
     }
@@ -469,7 +470,7 @@ int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *
     if (!is_float) {
         temp.reset(new (std::nothrow) stored[span.points]);
         if (!temp) {
-            std::fputs(msg::no_memory, stderr);
+            sq_warn("%s", msg::no_memory);
             return 0;
         }
     }
@@ -522,13 +523,13 @@ bool readable_type(int data_type)
     case 0: case 1: case 2: case 3: case 4: case 5: case 6:
         return true;
     case 7:
-        std::fputs(msg::rtea, stderr);
+        sq_warn("%s", msg::rtea);
         return false;
     case 8:
-        std::fputs(msg::ascii, stderr);
+        sq_warn("%s", msg::ascii);
         return false;
     default:
-        std::fprintf(stderr, msg::unknown_type, data_type);
+        sq_warn(msg::unknown_type, data_type);
         return false;
     }
 }

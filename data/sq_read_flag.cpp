@@ -1,6 +1,7 @@
 // The flag reader (one channel of a raw multiplexed integer recording, as
 // integers) and the single-channel reader.
 #include "data/sq_lib_file.h"
+#include "support/sq_message.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,7 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
         chunk_tp = span.points;
     std::unique_ptr<Stored[]> chunk(new (std::nothrow) Stored[chunk_tp * n]);
     if (!chunk) {
-        std::fputs(msg::no_memory, stderr);
+        sq_warn("%s", msg::no_memory);
         return 0;
     }
 
@@ -75,7 +76,7 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
 
     const int result = static_cast<int>(values / n);
     if (result != span.points) {
-        std::fprintf(stderr, msg::short_read, span.points, result);
+        sq_warn(msg::short_read, span.points, result);
         for (long long i = result; i < span.points; ++i)
             buffer[i] = 0;
     }
@@ -87,7 +88,7 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
 int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npoints, FILE *file)
 {
     if (h.multiplexed_data != 1 || h.rawfile != 1) {
-        std::fputs(msg::flag_layout, stderr);
+        sq_warn("%s", msg::flag_layout);
         return 0;
     }
     int width;
@@ -99,15 +100,15 @@ int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npo
         width = 4;
         break;
     default:
-        std::fprintf(stderr, msg::flag_type, h.data_type);
+        sq_warn(msg::flag_type, h.data_type);
         return 0;
     }
     if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS) {
-        std::fprintf(stderr, msg::bad_nchan, h.nchan);
+        sq_warn(msg::bad_nchan, h.nchan);
         return 0;
     }
     if (channel < 1 || channel > h.nchan) {
-        std::fprintf(stderr, msg::flag_channel, channel);
+        sq_warn(msg::flag_channel, channel);
         return 0;
     }
     if (buffer == nullptr || file == nullptr)

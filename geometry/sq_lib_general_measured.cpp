@@ -2,6 +2,7 @@
 // read from the dated sensor position file of the calibration folder, with
 // a fixed-name file as fallback, and the note of the file used last.
 #include <climits>
+#include "support/sq_message.h"
 #include <cstdio>
 #include <cstring>
 
@@ -128,12 +129,12 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     if (FILE *file = std::fopen(path, "r"))
         return file;
     if (m.fallback == nullptr) {
-        std::fprintf(stderr, msg_cannot_open, path);
+        sq_warn(msg_cannot_open, path);
         return nullptr;
     }
     const std::size_t length = std::strlen(cal_folder) + std::strlen(m.fallback);
     if (length >= sizeof path) {
-        std::fprintf(stderr, msg_fallback_too_long, cal_folder, m.fallback, length,
+        sq_warn(msg_fallback_too_long, cal_folder, m.fallback, length,
                      SQ_POS_NAME_SIZE - 1);
         return nullptr;
     }
@@ -141,10 +142,10 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     std::memcpy(path, cal_folder, folder_length);
     std::memcpy(path + folder_length, m.fallback, length - folder_length + 1);
     if (note_file_in_use(path))
-        std::fprintf(stderr, msg_using_old_file, path);
+        sq_note(msg_using_old_file, path);
     FILE *file = std::fopen(path, "r");
     if (file == nullptr)
-        std::fprintf(stderr, msg_cannot_open, path);
+        sq_warn(msg_cannot_open, path);
     return file;
 }
 
@@ -161,11 +162,11 @@ ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_fo
     sq_text::copy(path, m->prefix);
     if (!rk_selectFile(cal_folder, path, sizeof path, date, false)) {
         // Nothing to read the geometry from: the channel gets no coils.
-        std::fputs(msg_position_file_not_found, stderr);
+        sq_note("%s", msg_position_file_not_found);
         return c;
     }
     if (note_file_in_use(path) && m->announce)
-        std::fprintf(stderr, msg_using_file, path);
+        sq_note(msg_using_file, path);
 
     FILE *file = open_position_file(*m, cal_folder, path);
     if (file == nullptr)
@@ -175,7 +176,7 @@ ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_fo
     const bool found = find_line(file, a, line);
     std::fclose(file);
     if (!found) {
-        std::fprintf(stderr, msg_channel_not_found, a < INT_MAX ? a + 1 : a);
+        sq_warn(msg_channel_not_found, a < INT_MAX ? a + 1 : a);
         if (isns != 45)
             set_magnetometer(c);
         return c;

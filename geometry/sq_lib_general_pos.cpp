@@ -1,6 +1,7 @@
 // The coil geometry of one channel of one sensor system: the calibration
 // folder from the configuration, then the layout the sensor code names.
 #include <climits>
+#include "support/sq_message.h"
 #include <cstdio>
 
 #include "geometry/sq_lib_general.h"
@@ -32,7 +33,7 @@ ch_info sq_get_ch_pos(int ich, int isns, char *date)
     ch_info c{};
     iniFileStruct *ini = rk_openBrowserIni();
     if (ini == nullptr) {
-        std::fputs(RK_MSG_CONFIG_NOT_FOUND, stderr);
+        sq_note("%s", RK_MSG_CONFIG_NOT_FOUND);
         c.number = -1;
         return c;
     }
@@ -50,6 +51,6 @@ ch_info sq_get_ch_pos(int ich, int isns, char *date)
         return sq_builtin_ch_pos(a, isns);
     if (is_measured(isns))
         return sq_measured_ch_pos(a, isns, date, folder);
-    std::fprintf(stderr, msg_instrument_not_defined, isns);
+    sq_warn(msg_instrument_not_defined, isns);
     return c;
 }

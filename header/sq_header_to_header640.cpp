@@ -1,5 +1,6 @@
 // Conversion of the legacy 256-channel record into the 640-channel record.
 #include "header/sq_lib_header.h"
+#include "support/sq_message.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,7 @@ void sq_header_to_header640_into(const header &h, header640 &r)
 {
     std::memset(&r, 0, sizeof r);
     if (h.nsmpl > SQ_MAX_TRIALS) {
-        std::fprintf(stderr, "\n ERROR! nsmpl %d exceeds the %d trials a header can hold\n", h.nsmpl,
+        sq_warn("\n ERROR! nsmpl %d exceeds the %d trials a header can hold\n", h.nsmpl,
                      SQ_MAX_TRIALS);
         return;
     }

@@ -1,5 +1,6 @@
 // Keyword parsing of run-file texts and the file routines of their readers.
 #include "header/sq_parse_runfile.h"
+#include "support/sq_message.h"
 
 #include <cctype>
 #include <cerrno>
@@ -86,7 +87,7 @@ const char *find_token(const char *text, const char *token)
         return nullptr;
     const char *at = std::strstr(text, token);
     if (at == nullptr) {
-        std::fprintf(stderr, msg_token_not_found, token);
+        sq_warn(msg_token_not_found, token);
         return nullptr;
     }
     return at + std::strlen(token);
@@ -105,7 +106,7 @@ int sq_parse_runfile_list(const char *text, const char *token, const char *forma
 
 void sq_report_missing_token(const char *token)
 {
-    std::fprintf(stderr, msg_token_not_found, token);
+    sq_warn(msg_token_not_found, token);
 }
 
 int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests,
@@ -269,7 +270,7 @@ std::unique_ptr<char[]> load_text(FILE *file, off_t length)
     if (length >= 0 && static_cast<unsigned long long>(length) < SIZE_MAX)
         text.reset(new (std::nothrow) char[static_cast<std::size_t>(length) + 1]);
     if (!text) {
-        std::fputs(msg_no_memory, stderr);
+        sq_warn("%s", msg_no_memory);
         return text;
     }
     std::rewind(file);
@@ -281,11 +282,11 @@ std::unique_ptr<char[]> load_text(FILE *file, off_t length)
 bool check_data_position(off_t data)
 {
     if (data <= 0) {
-        std::fputs("\n ERROR! No START_DATA line found: the header has no end", stderr);
+        sq_warn("%s", "\n ERROR! No START_DATA line found: the header has no end");
         return false;
     }
     if (data > INT_MAX) {
-        std::fprintf(stderr, "\n ERROR! Header of %lld bytes exceeds the offsets a header can hold",
+        sq_warn("\n ERROR! Header of %lld bytes exceeds the offsets a header can hold",
                      static_cast<long long>(data));
         return false;
     }
@@ -315,7 +316,7 @@ bool take_reader_work(FILE *file, off_t length, std::size_t room, reader_work &w
     work.slots.reset(new (std::nothrow) slot_map());
     work.buffer.reset(new (std::nothrow) char[room]);
     if (!work.slots || !work.buffer) {
-        std::fputs(msg_no_memory, stderr);
+        sq_warn("%s", msg_no_memory);
         return false;
     }
     return true;
@@ -330,20 +331,19 @@ void slot_map::read(const char *text)
     char word[256];
     for (;; at = sq_advance_ptr(at)) {
         if (!read_word(at, word, sizeof word)) {
-            std::fputs("\n ERROR! END_STORED_SLOT_MAP not found: the slot map ends with the header",
-                       stderr);
+            sq_warn("%s", "\n ERROR! END_STORED_SLOT_MAP not found: the slot map ends with the header");
             return;
         }
         if (std::strcmp(word, "END_STORED_SLOT_MAP") == 0)
             return;
         if (count_ == max_slots) {
-            std::fprintf(stderr, "\n ERROR! Slot map holds more than %d names; the rest are ignored",
+            sq_warn("\n ERROR! Slot map holds more than %d names; the rest are ignored",
                          max_slots);
             return;
         }
         if (std::strlen(word) >= name_width) {
             word[name_width - 1] = '\0';
-            std::fprintf(stderr, "\n WARNING! Slot name longer than %d characters cut to %s",
+            sq_warn("\n WARNING! Slot name longer than %d characters cut to %s",
                          name_width - 1, word);
         }
         std::memcpy(names_[count_++], word, std::strlen(word) + 1);
@@ -362,7 +362,7 @@ bool check_packet_size(int nchan, const char *keyword)
 {
     if (nchan >= 0 && nchan <= slot_map::max_slots)
         return true;
-    std::fprintf(stderr, "\n ERROR! %s %d is outside the 0 to %d channels this format can hold",
+    sq_warn("\n ERROR! %s %d is outside the 0 to %d channels this format can hold",
                  keyword, nchan, slot_map::max_slots);
     return false;
 }

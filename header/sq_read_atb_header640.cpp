@@ -2,6 +2,7 @@
 // BMDSYS-Apollo55: one algorithm, with the differences of the two formats
 // in a small table.
 #include <cmath>
+#include "support/sq_message.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -226,7 +227,7 @@ void read_section(const char *text, section_state &section, const format_rules &
     for (int j = 0; j < count; ++j) {
         const char *start = find_before(search, finish, sensor_token);
         if (start == nullptr) {
-            std::fprintf(stderr, "\n ERROR! %s holds %d of the %d sensor descriptions it announces",
+            sq_warn("\n ERROR! %s holds %d of the %d sensor descriptions it announces",
                          rule.start, j, count);
             return;
         }
@@ -239,7 +240,7 @@ void read_section(const char *text, section_state &section, const format_rules &
         search = end;
         std::size_t length = static_cast<std::size_t>(end - start);
         if (length >= description_room) {
-            std::fprintf(stderr, "\n WARNING! Sensor description %d of %s longer than %zu characters is cut",
+            sq_warn("\n WARNING! Sensor description %d of %s longer than %zu characters is cut",
                          j, rule.start, description_room - 1);
             length = description_room - 1;
         }
@@ -252,7 +253,7 @@ void read_section(const char *text, section_state &section, const format_rules &
         int slot = slots.find(name);
         if (slot < 0) {
             if (rule.kind == section_kind::digital && format.report_missing_digital)
-                std::fprintf(stderr, msg_not_in_stored_slot_map, name);
+                sq_warn(msg_not_in_stored_slot_map, name);
             continue;
         }
         fill_sensor(description, section, format, name, number, slot, h);
@@ -302,15 +303,15 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
     }
     // Summed in 64 bits: each count is whatever the text says.
     if (h.nchan != 0LL + h.nmagch + h.nelech + h.nmagrefch + h.nauxch + h.ndigitch + h.nflagch)
-        std::fputs(sq_runfile::msg_channel_sum, stderr);
+        sq_warn("%s", sq_runfile::msg_channel_sum);
 
     sq_parse_runfile(text, "NO_OF_SEGMENTS:", "%d", &h.no_segments);
     if (h.no_segments <= 0) {
-        std::fprintf(stderr, sq_runfile::msg_no_segment, h.no_segments);
+        sq_warn(sq_runfile::msg_no_segment, h.no_segments);
         return;
     }
     if (h.no_segments != 1) {
-        std::fprintf(stderr, msg_one_segment, h.no_segments);
+        sq_warn(msg_one_segment, h.no_segments);
         return;
     }
 
@@ -321,7 +322,7 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
         if (std::strcmp(word, w.word) == 0)
             stored = &w;
     if (stored == nullptr) {
-        std::fprintf(stderr, msg_unknown_format, word);
+        sq_warn(msg_unknown_format, word);
         return;
     }
     h.data_type = stored->data_type;
@@ -334,7 +335,7 @@ void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
 
     work.slots->read(text);
     if (work.slots->count() != h.nchan)
-        std::fputs(sq_runfile::msg_slot_mismatch, stderr);
+        sq_warn("%s", sq_runfile::msg_slot_mismatch);
 
     section_state state = {nullptr, "", 1.0f};
     for (const section_rule &rule : sections) {
@@ -348,7 +349,7 @@ header640 read_with(FILE *file, const format_rules &format)
 {
     std::unique_ptr<header640> h(new (std::nothrow) header640());
     if (!h) {
-        std::fputs(sq_runfile::msg_no_memory, stderr);
+        sq_warn("%s", sq_runfile::msg_no_memory);
         return header640{};
     }
     std::memset(h.get(), 0, sizeof(header640));

@@ -2,6 +2,7 @@
 // per data slot, followed by 16-bit big-endian samples, time point by time
 // point.
 #include <cmath>
+#include "support/sq_message.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -134,17 +135,17 @@ void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, ch
         const char *end = std::strstr(start, "END_DATA_WORD");
         const char *next = std::strstr(start, "START_DATA_WORD");
         if (end == nullptr) {
-            std::fprintf(stderr, msg_block_without_end, k);
+            sq_warn(msg_block_without_end, k);
             return;
         }
         if (next != nullptr && next < end) {
-            std::fprintf(stderr, msg_block_without_end, k);
+            sq_warn(msg_block_without_end, k);
             continue;
         }
         end += std::strlen("END_DATA_WORD");
         std::size_t length = static_cast<std::size_t>(end - start);
         if (length >= block_room) {
-            std::fprintf(stderr, "\n WARNING! Channel block %d longer than %zu characters is cut", k,
+            sq_warn("\n WARNING! Channel block %d longer than %zu characters is cut", k,
                          block_room - 1);
             length = block_room - 1;
         }
@@ -155,7 +156,7 @@ void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, ch
         sq_parse_runfile(block, "NAME:", "%s", name);
         int slot = slots.find(name);
         if (slot < 0) {
-            std::fprintf(stderr, msg_not_in_slot_map, name);
+            sq_warn(msg_not_in_slot_map, name);
             continue;
         }
         fill_channel(block, name, k, h.ch[slot], h);
@@ -215,12 +216,12 @@ void read_runfile(FILE *file, header640 &h)
     }
     // Summed in 64 bits: each count is whatever the text says.
     if (h.nchan != 0LL + h.nmagch + h.nmagrefch + h.nelech + h.nelerefch + h.nauxch + h.nparamch)
-        std::fputs(sq_runfile::msg_channel_sum, stderr);
+        sq_warn("%s", sq_runfile::msg_channel_sum);
 
     int segments = 0;
     sq_parse_runfile(text, "NUMBER_OF_SEGMENTS:", "%d", &segments);
     if (segments <= 0) {
-        std::fprintf(stderr, sq_runfile::msg_no_segment, segments);
+        sq_warn(sq_runfile::msg_no_segment, segments);
         return;
     }
 
@@ -235,7 +236,7 @@ void read_runfile(FILE *file, header640 &h)
 
     work.slots->read(text);
     if (work.slots->count() != h.nchan)
-        std::fputs(sq_runfile::msg_slot_mismatch, stderr);
+        sq_warn("%s", sq_runfile::msg_slot_mismatch);
     read_channel_blocks(text, *work.slots, work.buffer.get(), h);
     read_head_frame(text, h);
 }
@@ -246,7 +247,7 @@ header640 sq_read_ge_header640(FILE *file)
 {
     std::unique_ptr<header640> h(new (std::nothrow) header640());
     if (!h) {
-        std::fputs(sq_runfile::msg_no_memory, stderr);
+        sq_warn("%s", sq_runfile::msg_no_memory);
         return header640{};
     }
     std::memset(h.get(), 0, sizeof(header640));

@@ -1,6 +1,7 @@
 // The format dispatcher: recognises a recording from its first words and
 // reads its header into a header640, preferring an agreeing master header.
 #include <cstdio>
+#include "support/sq_message.h"
 #include <cstring>
 #include <memory>
 #include <new>
@@ -81,7 +82,7 @@ void read_native(FILE *file, header640 &h)
     if (stored_nchan(h.nchan) > foreign_order_nchan)
         sq_swap_header640_in_place(h);
     if (h.nchan > SQ_MAX_CHANNELS)
-        std::fprintf(stderr, "\n WARNING ! nchan %d exceeds the %d channels a header can hold\n",
+        sq_warn("\n WARNING ! nchan %d exceeds the %d channels a header can hold\n",
                      h.nchan, SQ_MAX_CHANNELS);
 }
 
@@ -89,7 +90,7 @@ bool read_legacy(FILE *file, header640 &h)
 {
     std::unique_ptr<header> legacy(new (std::nothrow) header());
     if (!legacy) {
-        std::fprintf(stderr, "\n ERROR! Not enough memory for the legacy header\n");
+        sq_warn("\n ERROR! Not enough memory for the legacy header\n");
         return false;
     }
     read_from_start(file, legacy.get(), sizeof(header));
@@ -97,7 +98,7 @@ bool read_legacy(FILE *file, header640 &h)
         sq_swap_header256_in_place(*legacy);
     legacy->start_data = legacy->header_size;
     if (legacy->nchan > SQ_LEGACY_CHANNELS)
-        std::fprintf(stderr, "\n WARNING ! nchan %d exceeds the %d channels a legacy header can hold\n",
+        sq_warn("\n WARNING ! nchan %d exceeds the %d channels a legacy header can hold\n",
                      legacy->nchan, SQ_LEGACY_CHANNELS);
     sq_header_to_header640_into(*legacy, h);
     std::memcpy(h.stendian, "LE", 3);
@@ -122,10 +123,10 @@ bool take_master_header(const char *path, header640 &h)
             h = *master;
             return true;
         }
-        std::fputs(msg_master_incompatible, stderr);
+        sq_note("%s", msg_master_incompatible);
         return false;
     }
-    std::fputs(msg_no_master, stderr);
+    sq_note("%s", msg_no_master);
     return false;
 }
 

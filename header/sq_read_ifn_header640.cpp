@@ -2,6 +2,7 @@
 // "[DATA]" line, per-channel keys in their own sections, coil geometry from
 // the sensor position tables.
 #include <sys/types.h>
+#include "support/sq_message.h"
 
 #include <climits>
 #include <cstdio>
@@ -81,14 +82,14 @@ int count_time_points(FILE *file, off_t data, int nchan)
 {
     off_t end = find_end_data(file, data);
     if (end < 0) {
-        std::fputs(msg_no_end_data, stderr);
+        sq_warn("%s", msg_no_end_data);
         end = file_end(file);
     }
     if (nchan <= 0 || end < data)
         return 0;
     const long long points = static_cast<long long>((end - data) / 2) / nchan;
     if (points > INT_MAX) {
-        std::fprintf(stderr, msg_too_many_points, points, INT_MAX);
+        sq_warn(msg_too_many_points, points, INT_MAX);
         return INT_MAX;
     }
     return static_cast<int>(points);
@@ -285,7 +286,7 @@ bool read_counts(const char *text, header640 &h)
     const long long nchan = static_cast<long long>(h.nmagch) + h.nmagrefch + h.nelech +
                             h.nelerefch + h.nauxch + param;
     if (nchan > SQ_MAX_CHANNELS || param > INT_MAX || param < INT_MIN || nchan < INT_MIN) {
-        std::fprintf(stderr, msg_too_many_channels, nchan, SQ_MAX_CHANNELS);
+        sq_warn(msg_too_many_channels, nchan, SQ_MAX_CHANNELS);
         return false;
     }
     h.nparamch = static_cast<int>(param);
@@ -306,11 +307,11 @@ header640 sq_read_ifn_header640(FILE *file)
 
     const off_t data = sq_runfile::scan_landmarks(file, data_line, nullptr, 0);
     if (data <= 0) {
-        std::fputs(msg_no_data_line, stderr);
+        sq_warn("%s", msg_no_data_line);
         return h;
     }
     if (data > INT_MAX) {
-        std::fprintf(stderr, msg_header_too_long, static_cast<long long>(data));
+        sq_warn(msg_header_too_long, static_cast<long long>(data));
         return h;
     }
     // A section is a part of the keyword text, so one buffer of the text's
@@ -321,7 +322,7 @@ header640 sq_read_ifn_header640(FILE *file)
     const std::size_t section_size = static_cast<std::size_t>(data) + 1;
     std::unique_ptr<char[]> section(new (std::nothrow) char[section_size]);
     if (!section) {
-        std::fputs(sq_runfile::msg_no_memory, stderr);
+        sq_warn("%s", sq_runfile::msg_no_memory);
         return h;
     }
     const char *text = keywords.get();

@@ -1,5 +1,6 @@
 // The master header of a raw file, looked for in the data tree and beside it.
 #include <cstdio>
+#include "support/sq_message.h"
 #include <cstring>
 #include <memory>
 #include <new>
@@ -73,7 +74,7 @@ void read_master(FILE *file, header640 &result)
     std::memset(&result, 0, sizeof result);
     std::unique_ptr<header> legacy(new (std::nothrow) header());
     if (!legacy) {
-        std::fputs("\n ERROR! Not enough memory for the legacy master header\n", stderr);
+        sq_warn("%s", "\n ERROR! Not enough memory for the legacy master header\n");
         return;
     }
     std::rewind(file);
@@ -95,14 +96,14 @@ header640 sq_read_mhd(const char *path)
 
     iniFileStruct *ini = rk_openBrowserIni();
     if (ini == nullptr) {
-        std::fputs(RK_MSG_CONFIG_NOT_FOUND, stderr);
+        sq_note("%s", RK_MSG_CONFIG_NOT_FOUND);
         return result;
     }
     char root[SQ_NAME_SIZE], raw[SQ_NAME_SIZE];
     read_folder(ini, RK_INI_DATA_ROOT, RK_INI_DATA_ROOT_DEFAULT, root);
     read_folder(ini, RK_INI_RAW_DATA, RK_INI_RAW_DATA_DEFAULT, raw);
-    std::fprintf(stderr, "\n env_path_root: %s\n", root);
-    std::fprintf(stderr, "\n env_path_raw: %s\n", raw);
+    sq_note("\n env_path_root: %s\n", root);
+    sq_note("\n env_path_raw: %s\n", raw);
     rk_iniClose(ini);
     rk_dropTrailingSeparator(root);
     rk_dropTrailingSeparator(raw);

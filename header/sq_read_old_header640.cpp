@@ -2,6 +2,7 @@
 // into a legacy 256-channel record, with channel geometry rebuilt from the
 // sensor code and placed by the record's centre, then converted.
 #include "header/old_header.h"
+#include "support/sq_message.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -185,11 +186,11 @@ void count_by_type(header &h)
 int within_room(const char *field, int count, int room, const char *items)
 {
     if (count < 0) {
-        std::fprintf(stderr, msg_negative, field, count, items);
+        sq_warn(msg_negative, field, count, items);
         return 0;
     }
     if (count > room) {
-        std::fprintf(stderr, msg_over_room, field, count, room, items, room);
+        sq_warn(msg_over_room, field, count, room, items, room);
         return room;
     }
     return count;
@@ -221,7 +222,7 @@ header640 sq_read_old_header640(FILE *file)
     std::unique_ptr<old_header> old(new (std::nothrow) old_header());
     std::unique_ptr<header> legacy(new (std::nothrow) header());
     if (!old || !legacy) {
-        std::fputs(msg_no_memory, stderr);
+        sq_warn("%s", msg_no_memory);
         return result;
     }
 

@@ -2,6 +2,7 @@
 // either byte order, turned into a legacy 256-channel record with channel
 // geometry from the sensor code, then converted.
 #include "header/old_header.h"
+#include "support/sq_message.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -125,7 +126,7 @@ header640 sq_read_rtea_header640(FILE *file)
         return result;
     std::unique_ptr<header> legacy(new (std::nothrow) header());
     if (!legacy) {
-        std::fputs(msg_no_memory, stderr);
+        sq_warn("%s", msg_no_memory);
         return result;
     }
 

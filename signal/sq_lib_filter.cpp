@@ -1,6 +1,7 @@
 // The small filters of one channel: first difference, straight-line repair,
 // envelope, reference removal and notch.
 #include "signal/sq_lib_filter.h"
+#include "support/sq_message.h"
 
 #include <cmath>
 #include <cstdint>
@@ -51,7 +52,7 @@ void sq_rectifier_flt(float *x, int n, int h)
     const int m = h < n / 2 ? h : n / 2;
     sq_signal::FloatBuffer a = sq_signal::make_buffer(n);
     if (!a) {
-        std::fputs(msg_no_buffer_nl, stderr);
+        sq_warn("%s", msg_no_buffer_nl);
         return;
     }
     for (int i = 0; i < n; ++i)
@@ -72,7 +73,7 @@ void sq_correlation_flt(float *x, const float *r, int n, int h)
         return;
     sq_signal::FloatBuffer out = sq_signal::make_buffer(n);
     if (!out) {
-        std::fputs(msg_no_buffer, stderr);
+        sq_warn("%s", msg_no_buffer);
         return;
     }
     double mx = 0.0;

@@ -1,6 +1,7 @@
 // Zero-phase Butterworth-type low-pass and high-pass filters of second and
 // fourth order, and the padded band-pass built from them.
 #include <cmath>
+#include "support/sq_message.h"
 #include <cstdint>
 #include <cstdio>
 
@@ -128,11 +129,11 @@ void sq_bandpass_filter(float *x, int n, float fs, float lp, float hp)
         return;
     sq_signal::FloatBuffer buffer = sq_signal::make_buffer(total);
     if (!buffer) {
-        std::fputs(msg_no_bandpass_buffer, stderr);
+        sq_warn("%s", msg_no_bandpass_buffer);
         return;
     }
     if (lp > fs * 0.5) {
-        std::fputs(msg_lowpass_too_high, stderr);
+        sq_warn("%s", msg_lowpass_too_high);
         lp = 0.0f;
     }
 

@@ -1,6 +1,7 @@
 // Subtraction of heartbeat artefacts by templates read from a template
 // recording.
 #include <sys/types.h>
+#include "support/sq_message.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +40,7 @@ bool filter(float **data, const char *template_file, int n, int offset, const ch
 {
     File f(std::fopen(template_file, "rb"));
     if (!f) {
-        std::fprintf(stderr, msg_cant_open, template_file);
+        sq_warn(msg_cant_open, template_file);
         return true;
     }
     const auto h = std::make_unique<header640>(sq_read_header(f.get(), template_file));
@@ -121,5 +122,5 @@ void heart_filter(float **data, const char *template_file, int n, int offset, co
         done = false;
     }
     if (!done)
-        std::fputs(msg_no_buffer, stderr);
+        sq_warn("%s", msg_no_buffer);
 }

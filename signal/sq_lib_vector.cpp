@@ -1,5 +1,6 @@
 // Small statistics over arrays of 32-bit floats.
 #include "signal/sq_lib_vector.h"
+#include "support/sq_message.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -75,7 +76,7 @@ float sq_nthmax(const float *v, int n, int k)
         return -SQ_VECTOR_SENTINEL;
     sq_signal::FloatBuffer top = sq_signal::make_buffer(k);
     if (!top) {
-        std::fputs(msg_nthmax_no_memory, stderr);
+        sq_warn("%s", msg_nthmax_no_memory);
         return 0.0f;
     }
     for (int j = 0; j < k; ++j)

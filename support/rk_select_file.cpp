@@ -1,5 +1,6 @@
 // Choice of the dated calibration file valid on a measurement date.
 #include "support/rk_select_file.h"
+#include "support/sq_message.h"
 
 #include "support/rk_ini.h"
 #include "support/rk_support.h"
@@ -384,7 +385,7 @@ bool rk_readDate(const char *text, int32_t &day, int32_t &month, int32_t &year)
 bool rk_selectFile(const char *folder, char *name, size_t nameSize, const char *date, bool verbose)
 {
     if (date == nullptr || date[0] == '\0') {
-        std::fprintf(stderr, "\n ERROR ! No date defined %s\n", "");
+        sq_warn("\n ERROR ! No date defined %s\n", "");
         return false;
     }
     int32_t day = 0, month = 0, year = 0;
@@ -412,7 +413,7 @@ bool rk_selectFile(const char *folder, char *name, size_t nameSize, const char *
     bool short_of_memory = !add_candidates(list, dir, name, prefix_size);
     closedir(dir);
     if (short_of_memory) {
-        std::fprintf(stderr, "\n ERROR! Not enough memory for the list of calibration files\n");
+        sq_warn("\n ERROR! Not enough memory for the list of calibration files\n");
         return false;
     }
 
@@ -422,8 +423,7 @@ bool rk_selectFile(const char *folder, char *name, size_t nameSize, const char *
         return false;
     const size_t path_length = std::strlen(folder) + 1 + std::strlen(chosen->name);
     if (path_length >= nameSize) {
-        std::fprintf(stderr,
-                     "\n ERROR ! Calibration file path %s/%s has %zu characters, more than the %zu the name "
+        sq_warn("\n ERROR ! Calibration file path %s/%s has %zu characters, more than the %zu the name "
                      "buffer holds\n",
                      folder, chosen->name, path_length, nameSize - 1);
         return false;

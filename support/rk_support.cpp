@@ -1,6 +1,7 @@
 // Small text, path and number helpers of the support library, and the
 // configured data folders.
 #include "support/rk_support.h"
+#include "support/sq_message.h"
 
 #include "support/rk_ini.h"
 #include "support/rk_round.h"
@@ -72,7 +73,7 @@ int32_t rk_getDataPath(char *dest, int32_t selector)
 {
     iniFilePtr ini(rk_openBrowserIni());
     if (ini == nullptr) {
-        std::fputs(RK_MSG_CONFIG_NOT_FOUND, stderr);
+        sq_note("%s", RK_MSG_CONFIG_NOT_FOUND);
         return 0;
     }
     struct Folder {

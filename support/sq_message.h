@@ -1,0 +1,38 @@
+// Where the library's messages go: the standard error stream, or a sink the
+// calling thread installs (the Python module routes them to MNE's logger).
+#pragma once
+
+#include <cstdarg>
+
+// A note says what the library did or looked for (the configured folders,
+// a master header not found, the calibration file used); a warning says
+// that the file or the request is at fault (a file cut short, a count past
+// its table, a text cut at its width).
+enum sq_message_kind { SQ_NOTE = 0, SQ_WARNING = 1 };
+
+// Receives one message, formatted, exactly as it would reach the standard
+// error stream. Must not throw.
+typedef void (*sq_message_sink)(sq_message_kind kind, const char *text, void *context);
+
+// Sends a printf-style message of the given kind: to the calling thread's
+// sink when one is installed, else to the standard error stream unchanged.
+void sq_message(sq_message_kind kind, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void sq_vmessage(sq_message_kind kind, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
+
+#define sq_note(...) sq_message(SQ_NOTE, __VA_ARGS__)
+#define sq_warn(...) sq_message(SQ_WARNING, __VA_ARGS__)
+
+// Installs a sink for the calling thread while it lives and restores the
+// one before it after; a null sink drops every message.
+class sq_message_scope {
+public:
+    sq_message_scope(sq_message_sink sink, void *context);
+    ~sq_message_scope();
+    sq_message_scope(const sq_message_scope &) = delete;
+    sq_message_scope &operator=(const sq_message_scope &) = delete;
+
+private:
+    bool saved_installed_;
+    sq_message_sink saved_sink_;
+    void *saved_context_;
+};
