@@ -4,12 +4,13 @@ read_header and read_samples read every recognised format as the plug-ins
 megmeta and megsamples do, opening the file at each call; a Recording keeps
 one file open, its header read once, for many reads. read_raw gives an
 MNE-Python Raw object that reads its samples through a Recording when they
-are needed. MNE-Python is imported only by read_raw.
+are needed; use_coil_def gives MNE's forward modelling the coils of its
+channels. MNE-Python is imported only by read_raw and the coil functions.
 """
 
 from ._megread import Recording, read_header, read_samples
 
-__all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread"]
+__all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def"]
 
 
 def read_raw(path, preload=False, verbose=None):
@@ -29,12 +30,42 @@ def read_raw(path, preload=False, verbose=None):
     known here, or none on a MEG or EEG channel, leaves the values as read
     (MEG channels keep the unit T, others none) with a warning. Each
     channel's first coil gives its position (millimetres to metres) and,
-    for MEG channels, its orientation in loc. The result's `header` is the
-    dict of read_header.
+    for MEG channels, its orientation in loc; a MEG channel of several
+    coils gets a coil type of its geometry, which MNE knows within
+    megread.use_coil_def. The result's `header` is the dict of read_header.
     """
     from ._raw import RawMegread
 
     return RawMegread(path, preload=preload, verbose=verbose)
+
+
+def use_coil_def(raw):
+    """A context in which MNE's forward modelling knows the coils of the
+    recording `raw` (a Raw of read_raw, or a header of read_header):
+
+        with megread.use_coil_def(raw):
+            fwd = mne.make_forward_solution(raw.info, None, src, sphere)
+
+    A MEG channel of two or more coils reaches MNE as a coil type of its
+    own (30000 to 59999, one per distinct geometry of the recording)
+    whose loc places its coil frame at its first coil, z along that coil's
+    orientation; the definition holds every coil as a point with its
+    orientation and weight. Outside such a block MNE does not know these
+    types. Channels of one coil are point magnetometers, known everywhere.
+    Epochs and Evoked of the recording use the same types: pass the Raw
+    they came from. Yields the path of the definition file.
+    """
+    from ._coils import use_coil_def
+
+    return use_coil_def(raw)
+
+
+def write_coil_def(raw, fname):
+    """Writes the coil definitions of use_coil_def to the file `fname`, for
+    mne.forward.use_coil_def(fname), e.g. in a later session."""
+    from ._coils import write_coil_def
+
+    write_coil_def(raw, fname)
 
 
 def __getattr__(name):

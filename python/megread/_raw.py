@@ -11,6 +11,7 @@ from mne.io import BaseRaw
 from mne.io.constants import FIFF
 from mne.utils import verbose, warn
 
+from ._coils import place_coils
 from ._megread import Recording
 
 # One bit per kind of channel in the type byte.
@@ -140,8 +141,8 @@ def _build_info(header, path):
         chan["cal"] = 1.0
         chan["unit"] = FIFF.FIFF_UNIT_NONE
         if kind in ("mag", "ref_meg"):
-            # Described by its first coil: MNE's coil definitions have no
-            # general axial gradiometer.
+            # A point magnetometer at its first coil, until place_coils
+            # gives a channel of several coils a coil type of its own.
             chan["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
         if kind != "stim":
             si = si_unit(text) if text else None
@@ -161,6 +162,7 @@ def _build_info(header, path):
                 frame = _coil_frame(np.asarray(coil["u_s"]["comp"], float))
                 if frame is not None:
                     chan["loc"][3:12] = np.concatenate(frame)
+    place_coils(info["chs"], header["ch"])
     return info, orig_units, unscaled
 
 

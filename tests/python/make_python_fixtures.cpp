@@ -2,6 +2,8 @@
 // format, each with NAME.expect beside it: the values read_samples must give
 // for all its channels over all its time points, as float64, channel after
 // channel. Usage: make_python_fixtures DATA HOME.
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -147,6 +149,126 @@ void write_native_recordings(const std::string &data)
     fixtures::write_file(data + "/rtea.raw", fixtures::header640_bytes(*r) + std::string(1000, '\0'));
 }
 
+using Vec = std::array<double, 3>;
+
+// One coil of a sensor: weight, position (mm) and orientation.
+struct Coil {
+    float weight;
+    Vec r;
+    Vec u;
+};
+
+const double degree = std::acos(-1.0) / 180.0;
+
+Vec along(const Vec &d, double length) { return {d[0] * length, d[1] * length, d[2] * length}; }
+Vec plus(const Vec &a, const Vec &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// The outward direction at polar angle `theta` and azimuth `phi` (degrees).
+Vec outward(double theta, double phi)
+{
+    const double t = theta * degree, p = phi * degree;
+    return {std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t)};
+}
+
+// A unit vector across `d`, turned by `angle` degrees about it.
+Vec across(const Vec &d, double angle)
+{
+    Vec e1 = {-d[1], d[0], 0.0};  // d is never along z here
+    const double n = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1]);
+    e1 = along(e1, 1.0 / n);
+    const Vec e2 = {d[1] * e1[2] - d[2] * e1[1], d[2] * e1[0] - d[0] * e1[2], d[0] * e1[1] - d[1] * e1[0]};
+    const double a = angle * degree;
+    return plus(along(e1, std::cos(a)), along(e2, std::sin(a)));
+}
+
+// Gives `ch` the coils `coils`.
+void set_coils(ch_info &ch, const std::vector<Coil> &coils)
+{
+    ch.ncoils = static_cast<int>(coils.size());
+    for (int j = 0; j < ch.ncoils; ++j) {
+        ch.wgt[j] = coils[j].weight;
+        for (int k = 0; k < 3; ++k) {
+            ch.pos[j].r_s.comp[k] = static_cast<float>(coils[j].r[k]);
+            ch.pos[j].u_s.comp[k] = static_cast<float>(coils[j].u[k]);
+        }
+    }
+}
+
+// Sensors of one, two and three coils around a head at the origin, the
+// first coil of each 110 mm out: axial gradiometers of 50 and 30 mm and
+// one of the second order, pairs side by side, a pair whose second coil
+// faces inwards, a pair whose axis leaves its orientation, magnetometers,
+// references of two coils 250 mm out; an electric and a trigger channel.
+void write_coil_recording(const std::string &data)
+{
+    std::vector<std::string> labels;
+    std::vector<fixtures::ChannelSpec> specs;
+    std::vector<std::vector<Coil>> coils;
+    auto add = [&](const std::string &label, unsigned char type, std::vector<Coil> c) {
+        labels.push_back(label);
+        specs.push_back({nullptr, type, type == SQ_CH_ELECTRIC ? "uV" : "fT", {}});
+        coils.push_back(std::move(c));
+    };
+    const double r0 = 110.0;
+    const double axial50[][2] = {{0, 0}, {40, 0}, {40, 90}, {40, 180}, {70, 45}, {70, 250}};
+    for (std::size_t i = 0; i < std::size(axial50); ++i) {
+        const Vec d = outward(axial50[i][0], axial50[i][1]);
+        add("AX50_" + std::to_string(i + 1), SQ_CH_MAGNETIC,
+            {{1.0f, along(d, r0), d}, {-1.0f, along(d, r0 + 50.0), d}});
+    }
+    const double axial30[][2] = {{20, 30}, {55, 120}, {55, 300}, {85, 200}};
+    for (std::size_t i = 0; i < std::size(axial30); ++i) {
+        const Vec d = outward(axial30[i][0], axial30[i][1]);
+        add("AX30_" + std::to_string(i + 1), SQ_CH_MAGNETIC,
+            {{1.0f, along(d, r0), d}, {-1.0f, along(d, r0 + 30.0), d}});
+    }
+    {
+        const Vec d = outward(30, 330);
+        add("AX2ND", SQ_CH_MAGNETIC,
+            {{1.0f, along(d, r0), d}, {-2.0f, along(d, r0 + 40.0), d}, {1.0f, along(d, r0 + 80.0), d}});
+    }
+    const double planar[][3] = {{30, 200, 0}, {60, 10, 90}, {60, 150, 35}};
+    for (std::size_t i = 0; i < std::size(planar); ++i) {
+        const Vec d = outward(planar[i][0], planar[i][1]);
+        const Vec t = across(d, planar[i][2]);
+        add("PL16_" + std::to_string(i + 1), SQ_CH_MAGNETIC,
+            {{1.0f, along(d, r0), d}, {-1.0f, plus(along(d, r0), along(t, 16.0)), d}});
+    }
+    {
+        const Vec d = outward(50, 60);
+        add("FACING", SQ_CH_MAGNETIC,
+            {{1.0f, along(d, r0), d}, {1.0f, along(d, r0 + 40.0), along(d, -1.0)}});
+    }
+    {
+        // Coils on the radial line, both tilted 30 degrees away from it.
+        const Vec d = outward(45, 280);
+        const Vec u = plus(along(d, std::cos(30 * degree)), along(across(d, 0), std::sin(30 * degree)));
+        add("TILT", SQ_CH_MAGNETIC, {{1.0f, along(d, r0), u}, {-1.0f, along(d, r0 + 40.0), u}});
+    }
+    add("MAG_1", SQ_CH_MAGNETIC, {{1.0f, along(outward(65, 330), r0), outward(65, 330)}});
+    add("MAG_2", SQ_CH_MAGNETIC, {{1.0f, along(outward(25, 100), r0), outward(25, 100)}});
+    for (int i = 0; i < 2; ++i) {
+        const Vec d = outward(10 + 20 * i, 90 * i);
+        add("REF_" + std::to_string(i + 1), SQ_CH_MAGNETIC_REF,
+            {{1.0f, along(d, 250.0), d}, {-1.0f, along(d, 320.0), d}});
+    }
+    add("EEG_1", SQ_CH_ELECTRIC, {{1.0f, along(outward(60, 0), 95.0), outward(60, 0)}});
+    add("TRIG", SQ_CH_DIGITAL, {});
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        specs[i].label = labels[i].c_str();
+
+    fixtures::SampleLayout layout;
+    layout.nchan = static_cast<int>(specs.size());
+    layout.ntp = 100;
+    layout.data_type = 5;
+    auto h = fixtures::make_sample_header(layout);
+    h->smpfq = 1000.0f;
+    fixtures::describe_channels(*h, specs);
+    for (std::size_t i = 0; i < coils.size(); ++i)
+        set_coils(h->ch[i], coils[i]);
+    write_native(data + "/coils.raw", *h, layout.ntp);
+}
+
 Expected text_expected(const std::vector<int> &samples, const std::vector<float> &scales)
 {
     const int slots = static_cast<int>(scales.size());
@@ -206,6 +328,7 @@ int main(int argc, char **argv)
         const std::string data = argv[1];
         const std::string home = argv[2];
         write_native_recordings(data);
+        write_coil_recording(data);
         write_text_recordings(data);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
         // The site: data folders for the master-header lookup, and an empty

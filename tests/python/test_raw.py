@@ -97,7 +97,8 @@ def test_loc_holds_the_first_coil_in_metres():
         frame = chs[index]["loc"][3:12].reshape(3, 3)
         np.testing.assert_allclose(frame[2], [0.6, 0.0, 0.8], rtol=1e-6)
         np.testing.assert_allclose(frame @ frame.T, np.eye(3), atol=1e-12)
-        assert chs[index]["coil_type"] == FIFF.FIFFV_COIL_POINT_MAGNETOMETER
+    # GRAD_2 has two coils: a coil type of its own (test_coils).
+    assert chs[0]["coil_type"] == chs[3]["coil_type"] == FIFF.FIFFV_COIL_POINT_MAGNETOMETER
     # Another kind with a coil: its position only.
     np.testing.assert_allclose(chs[9]["loc"][:3], [0.010, 0.0, 0.200])
     assert np.isnan(chs[9]["loc"][3:]).all()
