@@ -31,6 +31,10 @@ _CLASS_NAMES = {
 # of its coil frame (metres).
 _FARTHEST = 0.5
 
+# Half the side of the square outlining each coil for MNE's drawing of the
+# sensor (metres), as MNE draws a point magnetometer.
+_OUTLINE = 0.001
+
 # Channels of one geometry: coils within a micrometre, orientations and
 # weights alike to five decimals.
 _POSITION_TOLERANCE = 1e-6
@@ -81,6 +85,21 @@ class _Geometry:
         if facing_along and np.abs(self.points[:, :2]).max() <= _POSITION_TOLERANCE:
             return _AXIAL if len(self.weights) == 2 else _AXIAL_SECOND
         return _PLANAR if facing_along else _AXIAL
+
+    def integration_points(self):
+        """Weight, point and orientation of every point of the definition:
+        each coil, then four points of weight zero around it, a square of
+        2 mm across in the coil's plane, which add nothing to the field but
+        give MNE's drawing of the sensor a shape (it outlines the points and
+        fails on points that lie on one line)."""
+        for w, r, n in zip(self.weights, self.points, self.normals):
+            yield w, r, n
+            a = _perpendicular(np.array([1.0, 0.0, 0.0]), n, 0.1)
+            if a is None:
+                a = _perpendicular(np.array([0.0, 1.0, 0.0]), n, 0.1)
+            b = np.cross(n, a)
+            for x, y in ((1, 1), (-1, 1), (-1, -1), (1, -1)):
+                yield 0.0, r + _OUTLINE * (x * a + y * b), n
 
     def baseline(self):
         """The distance of the farthest coil from the first (metres)."""
@@ -200,7 +219,7 @@ def coil_def_text(inst):
     """The coil definitions of the MEG channels of several coils of a
     recording (a Raw of read_raw or a header of read_header), in the format
     of MNE's coil_def.dat: each coil type at the three accuracies, every
-    coil a point."""
+    coil a point (with an outline of weight zero)."""
     _, geometries = _recording_coils(_header_of(inst)["ch"])
     lines = [
         "# Coils of the MEG channels of a recording read by megread: one type per geometry.",
@@ -213,8 +232,8 @@ def coil_def_text(inst):
         base = geometry.baseline()
         desc = f"megread {_CLASS_NAMES[cls]} of {len(geometry.weights)} coils base = {base * 1000:.2f} mm"
         for accuracy in (0, 1, 2):
-            lines.append(f"{cls} {number} {accuracy} {len(geometry.weights)} 0.000e+00 {base:.6e}\t\"{desc}\"")
-            for w, r, n in zip(geometry.weights, geometry.points, geometry.normals):
+            lines.append(f"{cls} {number} {accuracy} {5 * len(geometry.weights)} 0.000e+00 {base:.6e}\t\"{desc}\"")
+            for w, r, n in geometry.integration_points():
                 lines.append(
                     f" {w:.9g} {r[0]:.9e} {r[1]:.9e} {r[2]:.9e} {n[0]:.9e} {n[1]:.9e} {n[2]:.9e}"
                 )

@@ -8,6 +8,7 @@ import mne
 import numpy as np
 import pytest
 from mne.io.constants import FIFF
+from mne.viz._3d import _ch_pos_in_coord_frame
 
 import megread
 from conftest import data_file
@@ -107,6 +108,11 @@ def test_coil_types_are_known_within_the_block_only():
         sphere_forward(raw.info)
     with megread.use_coil_def(raw) as path:
         assert os.path.isfile(path)
+        # What plot_alignment draws of the sensors: a shape for each.
+        meg = raw.copy().pick_types(meg=True, ref_meg=True).info
+        shapes = _ch_pos_in_coord_frame(meg, dict(meg=np.eye(4), head=np.eye(4)))[0]
+        assert sorted(shapes) == sorted(meg.ch_names)
+        assert all(len(triangles) >= 2 for _, triangles in shapes.values())
     assert not os.path.exists(path)
     with pytest.raises(TypeError, match="a Raw of megread.read_raw or a header of megread.read_header"):
         with megread.use_coil_def(raw.info):
