@@ -65,6 +65,16 @@ def sphere_forward(info):
     return dict(zip(fwd["sol"]["row_names"], fwd["sol"]["data"]))
 
 
+def references_as_sensors(info):
+    """A copy of `info` whose reference channels are MEG channels, which
+    the forward solution has rows for."""
+    info = info.copy()
+    for chan in info["chs"]:
+        if chan["kind"] == FIFF.FIFFV_REF_MEG_CH:
+            chan["kind"] = FIFF.FIFFV_MEG_CH
+    return info
+
+
 def write_then_use(raw, tmp_path):
     path = os.path.join(tmp_path, "coil_def.dat")
     megread.write_coil_def(raw, path)
@@ -84,22 +94,18 @@ def write_then_use(raw, tmp_path):
 def test_forward_is_the_weighted_sum_over_the_coils(use, tmp_path):
     raw = read_coils()
     with use(raw, tmp_path):
-        gain = sphere_forward(raw.info)
+        gain = sphere_forward(references_as_sensors(raw.info))
     points, rows = point_magnetometers(raw)
     at_coils = sphere_forward(points)
     at_coils = np.array([at_coils[name] for name in points.ch_names])
-    checked = 0
+    assert sorted(gain) == sorted(name for name, _, _ in rows)
     for name, coils, weights in rows:
-        if name not in gain:
-            continue  # references: no row of the forward solution
         summed = weights @ at_coils[coils]
         error = np.linalg.norm(gain[name] - summed) / np.linalg.norm(summed)
         assert error < 0.01, name
         if len(weights) > 1:  # where a point at the first coil is far off
             first = weights[0] * at_coils[coils[0]]
             assert np.linalg.norm(first - summed) / np.linalg.norm(summed) > 0.1, name
-        checked += 1
-    assert checked == 18
 
 
 def test_coil_types_are_known_within_the_block_only():
