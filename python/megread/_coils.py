@@ -183,13 +183,13 @@ def _recording_coils(header_chs):
     return placed, geometries
 
 
-def place_coils(chs, header_chs):
+def place_coils(chs, header_chs, path):
     """Gives every channel of `chs` (the info's channels) whose header
     channel is a MEG channel of two or more coils the coil type of its
     geometry and the loc of its coil frame: origin at its first coil, z
     along that coil's orientation. Channels of one coil stay point
     magnetometers at it, and so do those whose coils cannot be given, with
-    a warning."""
+    a warning that names the recording at `path`."""
     placed, _ = _recording_coils(header_chs)
     kept = []
     for chan, place in zip(chs, placed):
@@ -202,7 +202,8 @@ def place_coils(chs, header_chs):
         chan["coil_type"] = number
         chan["loc"][:] = detail
     if kept:
-        warn("channels of several coils kept as point magnetometers at their first coil: " + ", ".join(kept))
+        warn(f"{path}: channels of several coils kept as point magnetometers at their first coil: "
+             + ", ".join(kept))
 
 
 def _header_of(inst):

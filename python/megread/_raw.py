@@ -162,7 +162,7 @@ def _build_info(header, path):
                 frame = _coil_frame(np.asarray(coil["u_s"]["comp"], float))
                 if frame is not None:
                     chan["loc"][3:12] = np.concatenate(frame)
-    place_coils(info["chs"], header["ch"])
+    place_coils(info["chs"], header["ch"], path)
     return info, orig_units, unscaled
 
 

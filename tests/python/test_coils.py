@@ -180,8 +180,8 @@ def test_coils_mne_cannot_take_leave_a_point_magnetometer(ch, reason):
     for chan in info["chs"]:
         chan["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
         chan["loc"][:] = np.arange(12)
-    with pytest.warns(RuntimeWarning, match=rf"first coil: BAD \({reason}"):
-        place_coils(info["chs"], [ch, AXIAL])
+    with pytest.warns(RuntimeWarning, match=rf"^rec.raw: .* first coil: BAD \({reason}\)$"):
+        place_coils(info["chs"], [ch, AXIAL], "rec.raw")
     assert info["chs"][0]["coil_type"] == FIFF.FIFFV_COIL_POINT_MAGNETOMETER
     np.testing.assert_array_equal(info["chs"][0]["loc"], np.arange(12))
     assert TYPE_BASE <= info["chs"][1]["coil_type"] < TYPE_BASE + TYPE_SPAN
@@ -199,5 +199,5 @@ def test_coils_mne_cannot_take_leave_a_point_magnetometer(ch, reason):
 def test_coil_counts_and_kinds(ch, placed):
     info = mne.create_info(["A"], 1000.0, "mag", verbose=False)
     info["chs"][0]["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
-    place_coils(info["chs"], [ch])
+    place_coils(info["chs"], [ch], "rec.raw")
     assert (info["chs"][0]["coil_type"] != FIFF.FIFFV_COIL_POINT_MAGNETOMETER) == placed
