@@ -69,8 +69,14 @@ if ~any(hdr.orig.data_type == [0 1 2 3 4 5 6])
         filename, hdr.orig.data_type);
 end
 
-% Each channel is read once, however often it is asked for.
-[wanted, ~, where] = unique(chans);
+% Each channel is read once, however often it is asked for; a list in
+% increasing order, the usual request, is read as it stands.
+if all(diff(chans) > 0)
+  wanted = chans;
+  where = [];
+else
+  [wanted, ~, where] = unique(chans);
+end
 offset = begsample - 1;
 raw = [];
 try
@@ -82,8 +88,28 @@ if ~isequal(size(raw), [numel(wanted), npoints])
   error('megft:ReadFailed', 'megsamples gave %d x %d samples of %s, not %d x %d', ...
         size(raw, 1), size(raw, 2), filename, numel(wanted), npoints);
 end
-[~, ~, factor] = megft_channels(hdr.orig, hdr.nChans);
-dat = bsxfun(@times, raw(where, :), factor(chans));
+if isempty(where)
+  dat = raw;
+else
+  dat = raw(where, :);
+end
+factor = unit_factors(hdr);
+factor = factor(chans);
+if any(factor ~= 1)
+  dat = dat .* factor;
+end
+end
+
+% The factors megft_read_header worked out, or the same worked out again for
+% a header that lacks them.
+function factor = unit_factors(hdr)
+factor = [];
+if isfield(hdr, 'megft_factor')
+  factor = hdr.megft_factor;
+end
+if ~(isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor) == hdr.nChans)
+  [~, ~, factor] = megft_channels(hdr.orig, hdr.nChans);
+end
 end
 
 function ok = whole_scalar(x)

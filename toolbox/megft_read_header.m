@@ -24,6 +24,8 @@ function hdr = megft_read_header(filename)
 %                  coilpos, coilori (one row per coil), tra (coil weights),
 %                  chanpos, chanori (the first coil), chantype, chanunit,
 %                  unit 'mm'; absent when there are none
+%     megft_factor nChans x 1: the factor from the values of megsamples to
+%                  the unit of chanunit, which megft_read_data applies
 %     orig         the whole struct of megmeta
 %
 %   With FieldTrip:
@@ -49,7 +51,7 @@ if isempty(orig.stname)
 end
 
 nchan = min(max(orig.nchan, 0), numel(orig.ch));
-[chantype, chanunit] = megft_channels(orig, nchan);
+[chantype, chanunit, factor] = megft_channels(orig, nchan);
 
 hdr = struct();
 hdr.Fs = orig.smpfq;
@@ -67,6 +69,7 @@ meg = find(strncmp(chantype, 'meg', 3) | strcmp(chantype, 'refmag'));
 if ~isempty(meg)
   hdr.grad = sensors(orig, meg, hdr);
 end
+hdr.megft_factor = factor;
 hdr.orig = orig;
 end
 
