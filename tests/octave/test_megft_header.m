@@ -3,7 +3,7 @@ toolbox = getenv('MEG_TOOLBOX');
 addpath(toolbox);
 if strcmp(getenv('MEG_TOOLBOX_ONLY'), '1')
   % The installed folder alone holds the plug-ins, their help and the functions.
-  for name = {'megmeta', 'megsamples', 'megft_read_header', 'megft_read_data'}
+  for name = {'megmeta', 'megsamples', 'megft_read_header', 'megft_read_data', 'megft_read_event'}
     expect(strcmp(fileparts(which(name{1})), toolbox), [name{1} ' in the toolbox folder']);
   end
   expect(~isempty(strfind(help('megsamples'), 'browser.ini')), 'help of megsamples');
