@@ -23,7 +23,7 @@ function dat = megft_read_data(filename, hdr, begsample, endsample, chanindx)
 %     megft:NoConfiguration       no browser.ini in the home folder, which megsamples needs
 %     megft:ReadFailed            megsamples could not read the file
 %
-%   See also MEGFT_READ_HEADER, MEGSAMPLES.
+%   See also MEGFT_READ_HEADER, MEGFT_READ_EVENT, MEGSAMPLES.
 
 if nargin < 2 || isempty(hdr)
   hdr = megft_read_header(filename);

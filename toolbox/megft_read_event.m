@@ -50,6 +50,9 @@ function event = megft_read_event(filename, varargin)
 %
 %   See also MEGFT_READ_HEADER, MEGFT_READ_DATA.
 
+if nargin < 1
+  filename = '';
+end
 hdr = [];
 if mod(numel(varargin), 2) ~= 0
   error('megft:InvalidOption', 'megft_read_event takes its options as name and value pairs');

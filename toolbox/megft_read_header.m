@@ -43,7 +43,7 @@ function hdr = megft_read_header(filename)
 %   Errors: megft:FileNotFound when FILENAME cannot be opened,
 %   megft:UnknownFormat when it is not a recording of a recognised format.
 %
-%   See also MEGFT_READ_DATA, MEGMETA, MEGSAMPLES.
+%   See also MEGFT_READ_DATA, MEGFT_READ_EVENT, MEGMETA, MEGSAMPLES.
 
 if nargin < 1 || ~ischar(filename) || isempty(filename)
   error('megft:FileNotFound', 'megft_read_header needs a file name');

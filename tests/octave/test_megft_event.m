@@ -79,6 +79,7 @@ expect_id(@() megft_read_event(f, 'header'), 'megft:InvalidOption');
 expect_id(@() megft_read_event(f, 1, 2), 'megft:InvalidOption');
 expect_id(@() megft_read_event(f, 'header', struct('Fs', 1)), 'megft:InvalidOption');
 expect_id(@() megft_read_event([fx '/missing.raw']), 'megft:FileNotFound');
+expect_id(@() megft_read_event(), 'megft:FileNotFound');
 expect_id(@() megft_read_event([fx '/notes.txt']), 'megft:UnknownFormat');
 % Trigger channels need megsamples and so browser.ini; the tables do not.
 setenv('HOME', [home '/nowhere']);
