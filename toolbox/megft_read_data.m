@@ -84,7 +84,7 @@ try
 catch err
   raise_read_failure(filename, wanted, offset, npoints, err);
 end
-if ~isequal(size(raw), [numel(wanted), npoints])
+if size(raw, 1) ~= numel(wanted) || size(raw, 2) ~= npoints || ndims(raw) ~= 2
   error('megft:ReadFailed', 'megsamples gave %d x %d samples of %s, not %d x %d', ...
         size(raw, 1), size(raw, 2), filename, numel(wanted), npoints);
 end
