@@ -23,7 +23,7 @@ function dat = megft_read_data(filename, hdr, begsample, endsample, chanindx)
 %     megft:NoConfiguration       no browser.ini in the home folder, which megsamples needs
 %     megft:ReadFailed            megsamples could not read the file
 %
-%   See also MEGFT_READ_HEADER, MEGSAMPLES.
+%   See also MEGFT_READ_HEADER, MEGFT_READ_EVENT, MEGSAMPLES.
 
 if nargin < 2 || isempty(hdr)
   hdr = megft_read_header(filename);
@@ -69,8 +69,14 @@ if ~any(hdr.orig.data_type == [0 1 2 3 4 5 6])
         filename, hdr.orig.data_type);
 end
 
-% Each channel is read once, however often it is asked for.
-[wanted, ~, where] = unique(chans);
+% Each channel is read once, however often it is asked for; a list in
+% increasing order, the usual request, is read as it stands.
+if all(diff(chans) > 0)
+  wanted = chans;
+  where = [];
+else
+  [wanted, ~, where] = unique(chans);
+end
 offset = begsample - 1;
 raw = [];
 try
@@ -78,12 +84,32 @@ try
 catch err
   raise_read_failure(filename, wanted, offset, npoints, err);
 end
-if ~isequal(size(raw), [numel(wanted), npoints])
+if size(raw, 1) ~= numel(wanted) || size(raw, 2) ~= npoints || ndims(raw) ~= 2
   error('megft:ReadFailed', 'megsamples gave %d x %d samples of %s, not %d x %d', ...
         size(raw, 1), size(raw, 2), filename, numel(wanted), npoints);
 end
-[~, ~, factor] = megft_channels(hdr.orig, hdr.nChans);
-dat = bsxfun(@times, raw(where, :), factor(chans));
+if isempty(where)
+  dat = raw;
+else
+  dat = raw(where, :);
+end
+factor = unit_factors(hdr);
+factor = factor(chans);
+if any(factor ~= 1)
+  dat = dat .* factor;
+end
+end
+
+% The factors megft_read_header worked out, or the same worked out again for
+% a header that lacks them.
+function factor = unit_factors(hdr)
+factor = [];
+if isfield(hdr, 'megft_factor')
+  factor = hdr.megft_factor;
+end
+if ~(isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor) == hdr.nChans)
+  [~, ~, factor] = megft_channels(hdr.orig, hdr.nChans);
+end
 end
 
 function ok = whole_scalar(x)

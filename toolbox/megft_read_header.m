@@ -14,8 +14,10 @@ function hdr = megft_read_header(filename)
 %                  the channel number for an empty label, and the channel
 %                  number appended to a label that an earlier channel has
 %     chantype     nChans x 1 cell array: 'megmag' (one coil), 'megaxial'
-%                  (two coils or more), 'refmag', 'eeg', 'trigger' (digital
-%                  and flag channels) or 'misc'
+%                  (two coils or more), 'refmag' (a reference of one coil),
+%                  'refgrad' (a reference of two coils or more), 'eeg',
+%                  'trigger' (digital and flag channels, and a parameter
+%                  channel that is the recording's trigger) or 'misc'
 %     chanunit     nChans x 1 cell array: 'T' and 'V' for channels recorded
 %                  in (femto, pico, nano, micro, milli) teslas or volts,
 %                  'unknown' for trigger channels and channels without a
@@ -24,6 +26,13 @@ function hdr = megft_read_header(filename)
 %                  coilpos, coilori (one row per coil), tra (coil weights),
 %                  chanpos, chanori (the first coil), chantype, chanunit,
 %                  unit 'mm'; absent when there are none
+%     elec         the electric channels that have a position (a coil
+%                  away from the origin, where a header without positions
+%                  leaves them): label, elecpos and chanpos (the first
+%                  coil's position), chantype, chanunit, unit 'mm'; absent
+%                  when there are none
+%     megft_factor nChans x 1: the factor from the values of megsamples to
+%                  the unit of chanunit, which megft_read_data applies
 %     orig         the whole struct of megmeta
 %
 %   With FieldTrip:
@@ -34,7 +43,7 @@ function hdr = megft_read_header(filename)
 %   Errors: megft:FileNotFound when FILENAME cannot be opened,
 %   megft:UnknownFormat when it is not a recording of a recognised format.
 %
-%   See also MEGFT_READ_DATA, MEGMETA, MEGSAMPLES.
+%   See also MEGFT_READ_DATA, MEGFT_READ_EVENT, MEGMETA, MEGSAMPLES.
 
 if nargin < 1 || ~ischar(filename) || isempty(filename)
   error('megft:FileNotFound', 'megft_read_header needs a file name');
@@ -49,7 +58,7 @@ if isempty(orig.stname)
 end
 
 nchan = min(max(orig.nchan, 0), numel(orig.ch));
-[chantype, chanunit] = megft_channels(orig, nchan);
+[chantype, chanunit, factor] = megft_channels(orig, nchan);
 
 hdr = struct();
 hdr.Fs = orig.smpfq;
@@ -63,10 +72,16 @@ hdr.nTrials = 1;
 hdr.label = channel_labels(orig, nchan);
 hdr.chantype = chantype;
 hdr.chanunit = chanunit;
-meg = find(strncmp(chantype, 'meg', 3) | strcmp(chantype, 'refmag'));
+meg = find(strncmp(chantype, 'meg', 3) | strncmp(chantype, 'ref', 3));
 if ~isempty(meg)
   hdr.grad = sensors(orig, meg, hdr);
 end
+eeg = find(strcmp(chantype, 'eeg'));
+eeg = eeg(arrayfun(@(c) has_position(orig.ch(c)), eeg));
+if ~isempty(eeg)
+  hdr.elec = electrodes(orig, eeg, hdr);
+end
+hdr.megft_factor = factor;
 hdr.orig = orig;
 end
 
@@ -161,4 +176,26 @@ grad.chanori = chanori;
 grad.chantype = hdr.chantype(meg);
 grad.chanunit = hdr.chanunit(meg);
 grad.unit = 'mm';
+end
+
+% A channel's position is its first coil's; a header that has none leaves
+% the channel without coils or its coil at the origin.
+function yes = has_position(d)
+yes = d.ncoils >= 1 && any(d.pos(1).r_s.comp ~= 0);
+end
+
+% FieldTrip's electrode description: one electrode per electric channel, at
+% the position of the channel's first coil.
+function elec = electrodes(orig, eeg, hdr)
+elecpos = zeros(numel(eeg), 3);
+for i = 1:numel(eeg)
+  elecpos(i, :) = orig.ch(eeg(i)).pos(1).r_s.comp(:)';
+end
+elec = struct();
+elec.label = hdr.label(eeg);
+elec.elecpos = elecpos;
+elec.chanpos = elecpos;
+elec.chantype = hdr.chantype(eeg);
+elec.chanunit = hdr.chanunit(eeg);
+elec.unit = 'mm';
 end

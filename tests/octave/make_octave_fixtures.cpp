@@ -11,6 +11,7 @@
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/octave/event_fixtures.h"
 #include "tests/octave/text_fixtures.h"
 
 namespace {
@@ -168,6 +169,7 @@ int main(int argc, char **argv)
         fixtures::write_ifn_recording(data + "/dm10.dat", fixtures::example_ifn());
         write_toolbox(data);
         write_toolbox_text(data);
+        write_event_recordings(data);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_octave_fixtures: %s\n", e.what());

@@ -5,6 +5,12 @@ function x = quiet_megsamples(chans, offset, npoints, f)
   evalc('x = megsamples(chans, offset, npoints, f);');
 end
 
+% The same doubles to the bit.
+function same = same_bits(a, b)
+  same = isequal(class(a), class(b), 'double') && isequal(size(a), size(b)) && ...
+         isequal(typecast(a(:), 'uint64'), typecast(b(:), 'uint64'));
+end
+
 addpath(getenv('MEG_TOOLBOX'));
 fx = getenv('MEG_FIXTURES');
 home = getenv('HOME');
@@ -31,15 +37,21 @@ for k = 1:size(cases, 1)
   ns = hdr.nSamples;
   raw = quiet_megsamples(1:n, 0, ns, f);
   expect(any(raw(:) ~= 0), [file ': the fixture holds samples']);
+  % The header's factors, applied as raw(i, t) * factor(i).
+  expect(same_bits(hdr.megft_factor, factor(:)), [file ': unit factors in the header']);
   dat = megft_read_data(f, hdr, 1, ns, 1:n);
-  expect(isequal(dat, bsxfun(@times, raw, factor')), [file ': every channel in its unit']);
+  expect(same_bits(dat, bsxfun(@times, raw, factor')), [file ': every channel in its unit']);
   expect(isequal(megft_read_data(f), dat) && isequal(megft_read_data(f, []), dat), [file ': defaults']);
+  expect(same_bits(megft_read_data(f, rmfield(hdr, 'megft_factor'), 1, ns, 1:n), dat), ...
+         [file ': a header without the factors']);
 
   % A span, channels out of order and twice, and the last time point alone.
   chans = [n 1 n];
   b = max(1, ns - 40);
   part = megft_read_data(f, hdr, b, ns - 1, chans);
-  expect(isequal(part, dat(chans, b:ns - 1)), [file ': span of chosen channels']);
+  expect(same_bits(part, bsxfun(@times, raw(chans, b:ns - 1), factor(chans)')), ...
+         [file ': span of chosen channels']);
+  expect(same_bits(megft_read_data(f, hdr, b, ns, n:-1:1), dat(n:-1:1, b:ns)), [file ': channels in reverse']);
   expect(isequal(megft_read_data(f, hdr, ns, ns, 1), dat(1, ns)), [file ': last time point']);
   expect(isequal(size(megft_read_data(f, hdr, 1, 5, [])), [0 5]), [file ': no channels']);
 

@@ -3,7 +3,7 @@ toolbox = getenv('MEG_TOOLBOX');
 addpath(toolbox);
 if strcmp(getenv('MEG_TOOLBOX_ONLY'), '1')
   % The installed folder alone holds the plug-ins, their help and the functions.
-  for name = {'megmeta', 'megsamples', 'megft_read_header', 'megft_read_data'}
+  for name = {'megmeta', 'megsamples', 'megft_read_header', 'megft_read_data', 'megft_read_event'}
     expect(strcmp(fileparts(which(name{1})), toolbox), [name{1} ' in the toolbox folder']);
   end
   expect(~isempty(strfind(help('megsamples'), 'browser.ini')), 'help of megsamples');
@@ -14,7 +14,7 @@ fx = getenv('MEG_FIXTURES');
 cases = {
   'ft_mixed.raw', 500, 300, 0, ...
     {'MAG_1'; 'GRAD_2'; 'GRAD_3'; 'REF_1'; 'REF_2'; 'EEG_1'; 'EREF_1'; 'TRIG'; 'FLAG'; 'AUX_1'; '11'; 'MAG_X'; 'EMU'}, ...
-    {'megmag'; 'megaxial'; 'megaxial'; 'refmag'; 'refmag'; 'eeg'; 'eeg'; 'trigger'; 'trigger'; 'misc'; 'misc'; 'megmag'; 'misc'}, ...
+    {'megmag'; 'megaxial'; 'megaxial'; 'refmag'; 'refgrad'; 'eeg'; 'eeg'; 'trigger'; 'trigger'; 'misc'; 'misc'; 'megmag'; 'misc'}, ...
     {'T'; 'T'; 'T'; 'T'; 'T'; 'V'; 'V'; 'unknown'; 'unknown'; 'V'; 'deg'; 'unknown'; 'V'}
   'ft_blocks.raw', 250, 100, 20, {'MAG_1'; 'MAG_2'; 'MAG_3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'T'; 'T'}
   'ft_blocks_cut.raw', 250, 60, 20, {'MAG_1'; 'MAG_2'; 'MAG_3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'T'; 'T'}
@@ -23,13 +23,13 @@ cases = {
   'ft_legacy.raw', 2000, 150, 0, {'MAG_001'; 'MAG_002'; 'ELE_1'}, {'megmag'; 'megaxial'; 'eeg'}, {'T'; 'T'; 'V'}
   'ft_truncated.raw', 100, 250, 0, {'C1'; 'C2'}, {'megmag'; 'megmag'}, {'unknown'; 'unknown'}
   'ft_runfile.run', 1000, 40, 0, {'MAG_1'; 'MAG_REF_1'; 'ELC_1'; 'AUX_1'; 'TRIGGER'}, ...
-    {'megmag'; 'refmag'; 'eeg'; 'misc'; 'misc'}, {'T'; 'T'; 'V'; 'V'; 'unknown'}
+    {'megmag'; 'refmag'; 'eeg'; 'misc'; 'trigger'}, {'T'; 'T'; 'V'; 'V'; 'unknown'}
   'ft_atb.dat', 1000, 30, 0, {'MAG_001'; 'MAG_002'; 'REF_001'; 'ELEC_001'; 'ID_UPPER'; 'FLG_002'}, ...
     {'megmag'; 'megmag'; 'refmag'; 'eeg'; 'trigger'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'unknown'; 'unknown'}
   'ft_bmdsys.dat', 1000, 30, 0, {'MAG_001'; 'MAG_002'; 'REF_001'; 'ELEC_001'; 'FLG_002'; 'FLG_002_6'}, ...
     {'megmag'; 'megmag'; 'refmag'; 'eeg'; 'trigger'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'unknown'; 'unknown'}
   'dm10.dat', 1000, 50, 0, {'MAG_1'; 'MAG_2'; 'REF_3'; 'EEG_4'; 'AUX_5'; 'TRIG_6'}, ...
-    {'megmag'; 'megaxial'; 'refmag'; 'eeg'; 'misc'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'V'; 'unknown'}
+    {'megmag'; 'megaxial'; 'refgrad'; 'eeg'; 'misc'; 'trigger'}, {'T'; 'T'; 'T'; 'V'; 'V'; 'unknown'}
   'native.raw', 1000, 0, 0, {'C1'; 'C2'; 'C3'}, {'megmag'; 'megaxial'; 'megmag'}, {'T'; 'unknown'; 'unknown'}
 };
 
@@ -48,7 +48,7 @@ for k = 1:size(cases, 1)
   expect(isequal(fieldnames(hdr.orig), fieldnames(o)) && isequal(hdr.orig.ch(n), o.ch(n)) && ...
          isequal(hdr.orig.smpl(1), o.smpl(1)) && hdr.orig.ntpdata == o.ntpdata, [file ': orig']);
 
-  meg = find(strncmp(types, 'meg', 3) | strcmp(types, 'refmag'));
+  meg = find(strncmp(types, 'meg', 3) | strncmp(types, 'ref', 3));
   expect(isfield(hdr, 'grad') == ~isempty(meg), [file ': grad only with magnetic channels']);
   if isempty(meg)
     continue;
@@ -80,6 +80,32 @@ for k = 1:size(cases, 1)
            isequal(g.chanori(i, :), g.coilori(cols(1), :)), [file ': chanpos is the first coil']);
     col = cols(end);
   end
+end
+
+% The electric channels with a position (a coil away from the origin), at
+% their first coil, in every format: file, labels, positions in mm.
+electrodes = {
+  'ev_native.raw', {'EEG_1'; 'EREF'}, [3 0 130; 5 0 150]
+  'ev_legacy.raw', {'ELE_1'}, [2 0 120]
+  'ev_runfile.run', {'ELC_1'}, [15 20 30]
+  'ev_atb.dat', {'ELEC_001'}, [2.5 0 0]
+  'ev_bmdsys.dat', {'ELEC_001'}, [2.5 0 0]
+  'ev_dm10.dat', {}, []
+  'ft_mixed.raw', {}, []
+  'ft_legacy.raw', {}, []
+};
+for k = 1:size(electrodes, 1)
+  [file, labels, positions] = electrodes{k, :};
+  hdr = megft_read_header([fx '/' file]);
+  expect(isfield(hdr, 'elec') == ~isempty(labels), [file ': elec only with electrode positions']);
+  if isempty(labels)
+    continue;
+  end
+  e = hdr.elec;
+  [~, where] = ismember(labels, hdr.label);
+  expect(isequal(e.label, labels) && isequal(e.chantype, hdr.chantype(where)) && ...
+         isequal(e.chanunit, hdr.chanunit(where)) && strcmp(e.unit, 'mm'), [file ': elec labels and units']);
+  expect(isequal(e.elecpos, positions) && isequal(e.chanpos, positions), [file ': electrode positions']);
 end
 
 expect_id(@() megft_read_header([fx '/missing.raw']), 'megft:FileNotFound');

@@ -12,6 +12,12 @@ factor = ones(nchan, 1);
 for c = 1:nchan
   d = orig.ch(c);
   chantype{c} = type_word(d.type, d.ncoils);
+  if d.type == 32 && (c == orig.itri || strcmp(strtrim(d.label), 'TRIGGER'))
+    % A parameter channel that is the recording's trigger: the one itri
+    % names, or the run-file format's "TRIGGER" (whose itri counts channel
+    % blocks from 0, not channels).
+    chantype{c} = 'trigger';
+  end
   if strcmp(chantype{c}, 'trigger')
     % Trigger and flag channels carry codes: they are never scaled.
     chanunit{c} = 'unknown';
@@ -32,7 +38,11 @@ switch code
       word = 'megmag';
     end
   case 8
-    word = 'refmag';
+    if ncoils >= 2
+      word = 'refgrad';
+    else
+      word = 'refmag';
+    end
   case {1, 4}
     word = 'eeg';
   case {64, 128}
@@ -62,13 +72,25 @@ if isempty(head)
   return;
 end
 % The micro sign as a Latin-1 byte, as UTF-8 bytes and as a character.
-prefixes = {double('m'), 1e-3; double('u'), 1e-6; 181, 1e-6; [194 181], 1e-6; ...
-            956, 1e-6; double('n'), 1e-9; double('p'), 1e-12; double('f'), 1e-15};
-for k = 1:size(prefixes, 1)
-  if isequal(head, prefixes{k, 1})
-    unit = base;
-    factor = prefixes{k, 2};
-    return;
-  end
+if isequal(head, [194 181])
+  head = 181;
 end
+if numel(head) ~= 1
+  return;
+end
+switch head
+  case double('m')
+    factor = 1e-3;
+  case {double('u'), 181, 956}
+    factor = 1e-6;
+  case double('n')
+    factor = 1e-9;
+  case double('p')
+    factor = 1e-12;
+  case double('f')
+    factor = 1e-15;
+  otherwise
+    return;
+end
+unit = base;
 end
