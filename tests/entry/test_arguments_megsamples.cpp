@@ -105,9 +105,9 @@ TEST_F(MegsamplesArguments, ChannelListsOfEveryClassAndShape)
         std::size_t m, n;
         std::vector<double> values;
     } shapes[] = {
-        {0, 0, {}},      {1, 0, {}},          {0, 5, {}},          {5, 0, {}},
-        {0, 10000000, {}}, {1, 1, {4}},       {1, 3, {1, 2, 3}},   {3, 1, {3, 1, 2}},
-        {2, 3, {1, 4, 3, 2, 2, 1}},
+        {0, 0, {}},        {1, 0, {}},        {0, 5, {}},
+        {5, 0, {}},        {0, 10000000, {}}, {1, 1, {4}},
+        {1, 3, {1, 2, 3}}, {3, 1, {3, 1, 2}}, {2, 3, {1, 4, 3, 2, 2, 1}},
     };
     for (mxClassID id : numeric_classes) {
         for (const Shape &s : shapes) {
@@ -219,17 +219,16 @@ TEST_F(MegsamplesArguments, NumbersOfPointsOfEveryClassAndValue)
         {mxLOGICAL_CLASS, 1, 1, {1}, 1},
         {mxLOGICAL_CLASS, 1, 1, {0}, 0},
     };
+    mxArray *list = arrays.add("list", mexlayer::matrix(1, 2, {1, 4}));
     for (mxClassID id : numeric_classes) {
         mxArray *npoints = arrays.add("npoints", mexlayer::numeric(id, 1, 1, {3}));
-        std::vector<int> channels{1, 4};
-        expect_samples(run(arrays.add("list", mexlayer::matrix(1, 2, {1, 4})), scalar(7), npoints), channels, 7,
-                       id == mxLOGICAL_CLASS ? 1 : 3, mxGetClassName(npoints));
+        expect_samples(run(list, scalar(7), npoints), {1, 4}, 7, id == mxLOGICAL_CLASS ? 1 : 3,
+                       mxGetClassName(npoints));
     }
     for (const Case &c : cases) {
         mxArray *npoints = arrays.add("npoints", mexlayer::numeric(c.id, c.m, c.n, c.values));
         std::string what = std::string(mxGetClassName(npoints)) + " " + std::to_string(c.values[0]);
-        expect_samples(run(arrays.add("list", mexlayer::matrix(1, 2, {1, 4})), scalar(7), npoints), {1, 4}, 7,
-                       c.columns, what);
+        expect_samples(run(list, scalar(7), npoints), {1, 4}, 7, c.columns, what);
     }
 }
 
