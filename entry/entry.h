@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "header/header640.h"
+#include "mex.h"
 
 // Opens `path` for binary reading and puts its header into `header`;
 // returns 0, or -1 (record untouched) when it is no file that can be opened.
@@ -14,6 +15,12 @@ int biomagreader(header640 *header, char *path);
 // returns 0, or -1 when it is no file that can be opened. What the sample
 // reader delivers is not looked at: unread samples stay as they were.
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path);
+
+// Copies the file name `array` into `name` (`size` bytes, zero-terminated)
+// and returns true when it is one: a char row (or an empty char array, which
+// names no file) that fits and holds no zero byte. Anything else (another
+// class, a column, a matrix of rows) is no name; `name` is then empty.
+bool sq_take_name(const mxArray *array, char *name, mwSize size);
 
 // The recording at `path` opened for binary reading, or null when it cannot
 // be opened or is a folder (which fopen accepts for reading on Linux).

@@ -30,8 +30,9 @@ void print_usage()
 const char *read_header_struct(const mxArray *input, mxArray **out)
 {
     char name[name_size];
-    // A name that does not fit (or is no text) names no file we could open.
-    if (mxGetString(input, name, name_size) != 0)
+    // A name that does not fit, or anything but a char row, names no file
+    // we could open.
+    if (!sq_take_name(input, name, name_size))
         return "File not found.";
 
     std::unique_ptr<header640> h(new (std::nothrow) header640());

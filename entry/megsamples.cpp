@@ -2,6 +2,7 @@
 // to physical units, as a (channels) x (points) double matrix.
 #include "mex.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <string>
+
+#include <unistd.h>
 
 #include "data/sq_lib_file.h"
 #include "entry/entry.h"
@@ -32,12 +35,78 @@ void print_usage()
     mexPrintf("Result is a matrix with dimension of (number of channel)x(number of points).\n\n");
 }
 
-// A double cut towards zero; values no int can hold (and NaN) give `outside`.
-int cut_to_int(double v, int outside)
+// A double cut towards zero; a value past the int range gives the end it
+// lies beyond, NaN gives 0.
+int cut_to_int(double v)
 {
-    if (!(v > -2147483649.0 && v < 2147483648.0))
-        return outside;
+    if (std::isnan(v))
+        return 0;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
     return static_cast<int>(v);
+}
+
+// Element k of a real, full numeric or logical array, by value.
+double value_at(const mxArray *array, std::size_t k)
+{
+    const void *data = mxGetData(array);
+    switch (mxGetClassID(array)) {
+    case mxDOUBLE_CLASS: return static_cast<const double *>(data)[k];
+    case mxSINGLE_CLASS: return static_cast<const float *>(data)[k];
+    case mxINT8_CLASS: return static_cast<const std::int8_t *>(data)[k];
+    case mxUINT8_CLASS: return static_cast<const std::uint8_t *>(data)[k];
+    case mxINT16_CLASS: return static_cast<const std::int16_t *>(data)[k];
+    case mxUINT16_CLASS: return static_cast<const std::uint16_t *>(data)[k];
+    case mxINT32_CLASS: return static_cast<const std::int32_t *>(data)[k];
+    case mxUINT32_CLASS: return static_cast<const std::uint32_t *>(data)[k];
+    case mxINT64_CLASS: return static_cast<double>(static_cast<const std::int64_t *>(data)[k]);
+    case mxUINT64_CLASS: return static_cast<double>(static_cast<const std::uint64_t *>(data)[k]);
+    case mxLOGICAL_CLASS: return static_cast<const mxLogical *>(data)[k] ? 1.0 : 0.0;
+    default: return 0.0;
+    }
+}
+
+// Writes the error for an argument that cannot be taken as numbers into
+// `message` and returns true; false when it is a real, full numeric or
+// logical array (with an element when a `scalar` is wanted).
+bool refused(const mxArray *array, const char *what, bool scalar, char *message, std::size_t size)
+{
+    const char *kind = "";
+    if (mxIsSparse(array)) {
+        kind = "sparse ";
+    } else if (mxIsComplex(array)) {
+        kind = "complex ";
+    } else if (mxIsNumeric(array) || mxIsLogical(array)) {
+        if (!scalar || !mxIsEmpty(array))
+            return false;
+        std::snprintf(message, size, "ERROR: The %s must be a number, not empty.", what);
+        return true;
+    }
+    const char *found = mxGetClassName(array);
+    std::snprintf(message, size, "ERROR: The %s must be real numeric or logical, not %s%s.", what, kind,
+                  found != nullptr ? found : "unknown");
+    return true;
+}
+
+bool arguments_refused(const mxArray *const prhs[], char *message, std::size_t size)
+{
+    return refused(prhs[0], "channel list", false, message, size) ||
+           refused(prhs[1], "offset", true, message, size) ||
+           refused(prhs[2], "number of points", true, message, size);
+}
+
+// Whether the host can hold an n x npoints double matrix at all: Octave
+// copies the matrix it is handed, so twice its size must fit into the
+// machine's memory. Within that the allocators decide.
+bool result_fits(std::size_t n, int npoints)
+{
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0)
+        return true;
+    double bytes = 2.0 * sizeof(double) * static_cast<double>(n) * static_cast<double>(npoints);
+    return bytes <= static_cast<double>(pages) * static_cast<double>(page);
 }
 
 // The home folder: HOME, else HOMEDRIVE followed by HOMEPATH, else empty;
@@ -96,25 +165,23 @@ Outcome read_samples(const mxArray *const prhs[])
 {
     Outcome outcome;
     char name[name_size];
-    bool name_fits = mxGetString(prhs[3], name, name_size) == 0;
+    bool name_fits = sq_take_name(prhs[3], name, name_size);
 
+    // The list holds every element of the array, of whatever shape; the
+    // offset and the number of points are the first elements of theirs.
     const mxArray *chlist = prhs[0];
-    std::size_t m = mxGetM(chlist), ncol = mxGetN(chlist);
-    std::size_t length = m > ncol ? m : ncol;
-    const double *given = mxGetPr(chlist);
-    if (given == nullptr)
-        length = 0;
-    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        outcome.error = "ERROR: Not enough memory for the samples asked for.";
-        return outcome;
-    }
-    int n = static_cast<int>(length);
-    int offset = cut_to_int(mxGetScalar(prhs[1]), 0);
-    int npoints = cut_to_int(mxGetScalar(prhs[2]), 0);
+    std::size_t length = mxGetNumberOfElements(chlist);
+    int offset = cut_to_int(value_at(prhs[1], 0));
+    int npoints = cut_to_int(value_at(prhs[2], 0));
     // No points asked for: an n x 0 result, without letting the reader take
     // the recording's own length into buffers sized by the request.
     if (npoints < 0)
         npoints = 0;
+    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !result_fits(length, npoints)) {
+        outcome.error = "ERROR: Not enough memory for the samples asked for.";
+        return outcome;
+    }
+    int n = static_cast<int>(length);
 
     std::unique_ptr<int[]> list(new (std::nothrow) int[n == 0 ? 1 : n]);
     SampleBuffers buffers;
@@ -123,7 +190,7 @@ Outcome read_samples(const mxArray *const prhs[])
         return outcome;
     }
     for (int j = 0; j < n; ++j)
-        list[j] = cut_to_int(given[j], 0);
+        list[j] = cut_to_int(value_at(chlist, j));
 
     std::string home = home_folder();
     mexPrintf("INIDIR-INIT\n\n");
@@ -182,6 +249,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         print_usage();
         mexErrMsgTxt(nlhs > 1 ? "ERROR: Too many output arguments" : "ERROR: Four input required.");
     }
+    char refusal[256];
+    if (arguments_refused(prhs, refusal, sizeof refusal))
+        mexErrMsgTxt(refusal);
     Outcome outcome = read_samples(prhs);
     if (outcome.error != nullptr)
         mexErrMsgTxt(outcome.error);

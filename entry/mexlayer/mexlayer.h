@@ -30,6 +30,15 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs);
 
 // Inputs for the calls.
 mxArray *matrix(std::size_t m, std::size_t n, const std::vector<double> &column_major);
+// An m x n array of a numeric class or logical, holding the given values
+// converted to its element type (a nonzero value is true).
+mxArray *numeric(mxClassID classid, std::size_t m, std::size_t n,
+                 const std::vector<double> &column_major, mxComplexity flag = mxREAL);
+// An m x n char array of the given characters, column by column.
+mxArray *chars(std::size_t m, std::size_t n, const std::string &column_major);
+// A 1 x 1 value of a class that no mx operation creates (a function handle,
+// an object), named class_name.
+mxArray *object(mxClassID classid, const std::string &class_name);
 void destroy(mxArray *array);
 
 Kind kind(const mxArray *array);
@@ -37,6 +46,7 @@ std::vector<std::string> field_names(const mxArray *array);
 // The value of a field of element index (counted from 0), or null.
 const mxArray *field(const mxArray *array, std::size_t index, const std::string &name);
 std::string text(const mxArray *array);
+// The real elements of a numeric or logical array, converted to double.
 std::vector<double> values(const mxArray *array);
 
 } // namespace mexlayer
