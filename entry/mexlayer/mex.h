@@ -24,6 +24,8 @@ void mxSetField(mxArray *array, mwIndex index, const char *fieldname, mxArray *v
 mxArray *mxCreateString(const char *text);
 mxArray *mxCreateDoubleScalar(double value);
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+// Releases an array the entry point made and does not hand back.
+void mxDestroyArray(mxArray *array);
 double *mxGetPr(const mxArray *array);
 std::size_t mxGetM(const mxArray *array);
 std::size_t mxGetN(const mxArray *array);

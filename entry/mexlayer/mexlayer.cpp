@@ -99,6 +99,11 @@ mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity)
     return a;
 }
 
+void mxDestroyArray(mxArray *array)
+{
+    delete array;
+}
+
 double *mxGetPr(const mxArray *array)
 {
     if (array == nullptr || array->kind != mexlayer::Kind::Double || array->numbers.empty())
