@@ -7,6 +7,7 @@
 //   floor          read(2) of the whole file in 1 MiB blocks
 //   3 channels     sq_read_data for channels 1, 2, 3 over the whole recording
 //   all channels   sq_read_data for every channel over the first 256 MiB
+//   ... matrix     sq_read_data_matrix of the same into one double matrix
 // and prints MB/s of file data, the ratio to the floor and the peak resident
 // memory. MEG_BENCH_CHANNELS and MEG_BENCH_POINTS change the recording's size.
 #include <benchmark/benchmark.h>
@@ -155,6 +156,29 @@ void all_native(benchmark::State &state)
     read_channels(state, "all channels, first 256 MiB (code 3)", {}, first_quarter_points(), 3);
 }
 
+// sq_read_data_matrix of all channels over the first 256 MiB into one
+// matrix of doubles (1 GiB), as the plug-in reads them.
+void all_matrix(benchmark::State &state)
+{
+    const int points = first_quarter_points();
+    const header640 &h = *setup->h;
+    std::vector<double> matrix(static_cast<std::size_t>(h.nchan) * points, 0.0);
+    const double bytes = static_cast<double>(points) * h.nchan * 2;
+    for (auto _ : state) {
+        int got = 0;
+        double s = timed([&] {
+            FILE *f = std::fopen(setup->path.c_str(), "rb");
+            got = sq_read_data_matrix(matrix.data(), h, 0, nullptr, 0, points, f);
+            std::fclose(f);
+        });
+        if (got != points)
+            state.SkipWithError("short read");
+        note("all channels, first 256 MiB, matrix (code 0)", s, bytes);
+        state.SetIterationTime(s);
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations() * bytes));
+}
+
 void summary()
 {
     const Figures &floor = figures[order.front()];
@@ -204,6 +228,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("three_channels_native", three_native)->UseManualTime()->Unit(unit);
     benchmark::RegisterBenchmark("all_channels_swapped", all_swapped)->UseManualTime()->Unit(unit);
     benchmark::RegisterBenchmark("all_channels_native", all_native)->UseManualTime()->Unit(unit);
+    benchmark::RegisterBenchmark("all_channels_matrix", all_matrix)->UseManualTime()->Unit(unit);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

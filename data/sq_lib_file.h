@@ -40,6 +40,14 @@ int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int o
 // 300 kB record.
 int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist,
                      int offset, int npoints, FILE *file);
+// The same reading into one column-major matrix of doubles with a row per
+// entry of the list and a column per time point (MATLAB's order): entry k of
+// time point i goes to matrix[i * count + k], count being nch, or nchan when
+// nch is 0 or less. Each value is the float sq_read_data delivers, as a
+// double; the result, the messages and the zeros after a short read are
+// sq_read_data's. The matrix needs room for count x the points delivered.
+int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist,
+                        int offset, int npoints, FILE *file);
 
 // The time-multiplexed readers of 16-bit integers (data_type 0, 3, 6), 32-bit
 // integers (1, 4) and 32-bit floats (2, 5), without scaling; same arguments

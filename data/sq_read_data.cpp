@@ -1,5 +1,6 @@
 // The sample reader: chosen channels of a recording, time-multiplexed or
-// stored channel by channel, as floats scaled to physical units.
+// stored channel by channel, as floats scaled to physical units, into a
+// buffer per channel or into one column-major matrix of doubles.
 #include "data/sq_lib_file.h"
 #include "support/sq_message.h"
 
@@ -34,17 +35,32 @@ constexpr char no_list[] = "\n ERROR! No channel list for %d channels";
 constexpr char no_buffer[] = "\n ERROR! No buffer for entry %d of the channel list";
 constexpr char no_file[] = "\n ERROR! No open file to read samples from";
 
-// The requested channels, each with its destination and scale.
+// The requested channels, each with its scale.
 struct Channels {
-    float **buffers;
     int list[SQ_MAX_READ_CHANNELS];
     float factor[SQ_MAX_READ_CHANNELS];  // scale of each, when `scaled`
     int count;
     bool scaled;
 };
 
+// Where the values go. Rows: one float buffer per entry of the list, as the
+// reader's callers pass them. Matrix: one column-major matrix of doubles with
+// a row per entry and a column per time point, so that a time point's values
+// lie together as they do in time-multiplexed data; entry k of time point t
+// is values[t * count + k], the double of the float Rows would hold.
+struct Rows {
+    float **buffers;
+    bool has(int k) const { return buffers != nullptr && buffers[k] != nullptr; }
+};
+
+struct Matrix {
+    double *values;
+    bool has(int) const { return values != nullptr; }
+};
+
 // Builds the channel list, or reports why the request cannot be served.
-bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, const int *chlist,
+template <typename Out>
+bool make_channels(Channels &c, const header640 &h, const Out &out, int nch, const int *chlist,
                    FILE *file)
 {
     if (file == nullptr) {
@@ -63,7 +79,6 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
         sq_warn(no_list, nch);
         return false;
     }
-    c.buffers = buffers;
     c.count = nch > 0 ? nch : h.nchan;
     for (int k = 0; k < c.count; ++k) {
         int channel = nch > 0 ? chlist[k] : k + 1;
@@ -71,7 +86,7 @@ bool make_channels(Channels &c, const header640 &h, float **buffers, int nch, co
             sq_warn(bad_channel, channel, h.nchan);
             return false;
         }
-        if (buffers == nullptr || buffers[k] == nullptr) {
+        if (!out.has(k)) {
             sq_warn(no_buffer, k + 1);
             return false;
         }
@@ -303,7 +318,7 @@ void write_run(float *dst, const float *src, int len, bool stream)
 // Entries k0 to k0 + block_channels - 1 of the list, for `ntp` time points.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
 void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                int k0, long long at, bool stream)
+                const Rows &out, int k0, long long at, bool stream)
 {
     Stage stage;
     Block b;
@@ -320,7 +335,7 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
                                                              t);
         }
         for (int j = 0; j < block_channels; ++j)
-            write_run(c.buffers[k0 + j] + at + t0, stage.v[j], len, stream);
+            write_run(out.buffers[k0 + j] + at + t0, stage.v[j], len, stream);
     }
 }
 
@@ -339,14 +354,14 @@ bool adjacent_channels(const Channels &c, int k0)
 // time points small enough to stay in the cache while each takes its values.
 template <typename Type, bool swap_each, bool scaled>
 void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                 long long at, bool stream)
+                 const Rows &out, long long at, bool stream)
 {
     const int blocked = c.count - c.count % block_channels;
     for (int k0 = 0; k0 < blocked; k0 += block_channels) {
         if (adjacent_channels(c, k0))
-            sort_block<Type, swap_each, scaled, true>(chunk, n, ntp, c, k0, at, stream);
+            sort_block<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, k0, at, stream);
         else
-            sort_block<Type, swap_each, scaled, false>(chunk, n, ntp, c, k0, at, stream);
+            sort_block<Type, swap_each, scaled, false>(chunk, n, ntp, c, out, k0, at, stream);
     }
 #if defined(MEG_SSE2)
     // Stores past the cache are ordered with other threads' view only by a fence.
@@ -361,7 +376,7 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
         const long long len = ntp - t0 < tile ? ntp - t0 : tile;
         for (int k = blocked; k < c.count; ++k) {
             const typename Type::stored *src = chunk + t0 * n + (c.list[k] - 1);
-            float *dst = c.buffers[k] + at + t0;
+            float *dst = out.buffers[k] + at + t0;
             const float factor = c.factor[k];
             for (long long i = 0; i < len; ++i) {
                 typename Type::stored v = src[i * n];
@@ -372,27 +387,88 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
     }
 }
 
-template <typename Type, bool swap_each>
-void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                     long long at, bool stream)
+// The requested channels of `ntp` whole time points of `n` values each into
+// the matrix from column `at` on. A time point's entries are one run of the
+// matrix, so values are taken and stored in the order memory holds them, with
+// no transposition; entries that are neighbours in the list and in the time
+// point (all channels in order, among others) are one loop the compiler
+// turns into vector code.
+template <typename Type, bool swap_each, bool scaled, bool adjacent>
+void gather(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
+            const Matrix &out, long long at)
 {
-    if (c.scaled)
-        demultiplex<Type, swap_each, true>(chunk, n, ntp, c, at, stream);
-    else
-        demultiplex<Type, swap_each, false>(chunk, n, ntp, c, at, stream);
+    const int count = c.count;
+    const int first = c.list[0] - 1;
+    for (long long t = 0; t < ntp; ++t) {
+        const typename Type::stored *row = chunk + t * n;
+        double *dst = out.values + (at + t) * count;
+        for (int k = 0; k < count; ++k) {
+            const typename Type::stored v = adjacent ? row[first + k] : row[c.list[k] - 1];
+            const float f = Type::deliver(swap_each ? Type::swap(v) : v);
+            dst[k] = scaled ? f * c.factor[k] : f;
+        }
+    }
 }
 
-void zero_tail(float *buffer, long long from, long long to)
+// True when the whole list is channels side by side in increasing order.
+bool adjacent_list(const Channels &c)
+{
+    for (int k = 1; k < c.count; ++k)
+        if (c.list[k] != c.list[0] + k)
+            return false;
+    return true;
+}
+
+template <typename Type, bool swap_each, bool scaled>
+void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
+                 const Matrix &out, long long at, bool)
+{
+    if (adjacent_list(c))
+        gather<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, at);
+    else
+        gather<Type, swap_each, scaled, false>(chunk, n, ntp, c, out, at);
+}
+
+template <typename Type, bool swap_each, typename Out>
+void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
+                     const Out &out, long long at, bool stream)
+{
+    if (c.scaled)
+        demultiplex<Type, swap_each, true>(chunk, n, ntp, c, out, at, stream);
+    else
+        demultiplex<Type, swap_each, false>(chunk, n, ntp, c, out, at, stream);
+}
+
+// Whether a swapped chunk is reversed in one pass before the sorting. The
+// blocks of Rows reverse their values as they sort them, and so do the
+// entries left over, unless they are a large part of the time point: then
+// one pass over the whole chunk is cheaper. Matrix reverses every value as
+// it takes it.
+bool swap_whole_chunk(const Channels &c, int n, const Rows &)
+{
+    return 4 * (c.count % block_channels) >= n;
+}
+
+bool swap_whole_chunk(const Channels &, int, const Matrix &) { return false; }
+
+// Stores zeros into entry k's time points `from` to `to` (not included).
+void zero_tail(const Channels &, const Rows &out, int k, long long from, long long to)
 {
     for (long long i = from; i < to; ++i)
-        buffer[i] = 0.0f;
+        out.buffers[k][i] = 0.0f;
+}
+
+void zero_tail(const Channels &c, const Matrix &out, int k, long long from, long long to)
+{
+    for (long long i = from; i < to; ++i)
+        out.values[i * c.count + k] = 0.0;
 }
 
 // Time-multiplexed data: one seek, then whole time points in chunks that stay
 // in the cache while the channels are sorted out of them.
-template <typename Type>
-int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, FILE *file,
-                     bool swapped)
+template <typename Type, typename Out>
+int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int offset,
+                     int npoints, FILE *file, bool swapped)
 {
     using stored = typename Type::stored;
     const int n = h.nchan;
@@ -414,10 +490,7 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         return 0;
     }
 
-    // The blocks reverse their values as they sort them. Entries left over
-    // reverse them one by one too, unless they are a large part of the time
-    // point: then one pass over the whole chunk is cheaper.
-    const bool swap_chunk = swapped && 4 * (c.count % block_channels) >= n;
+    const bool swap_chunk = swapped && swap_whole_chunk(c, n, out);
     const bool swap_each = swapped && !swap_chunk;
     const bool stream =
         static_cast<long long>(c.count) * span.points * static_cast<long long>(sizeof(float)) >=
@@ -434,9 +507,9 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
         if (swap_chunk)
             Type::swap_all(chunk.get(), static_cast<int>(got_tp * n));
         if (swap_each)
-            demultiplex_any<Type, true>(chunk.get(), n, got_tp, c, done, stream);
+            demultiplex_any<Type, true>(chunk.get(), n, got_tp, c, out, done, stream);
         else
-            demultiplex_any<Type, false>(chunk.get(), n, got_tp, c, done, stream);
+            demultiplex_any<Type, false>(chunk.get(), n, got_tp, c, out, done, stream);
         done += got_tp;
         if (got < want)
             break;
@@ -446,16 +519,51 @@ int read_multiplexed(const header640 &h, Channels &c, int offset, int npoints, F
     if (result != span.points) {
         sq_warn(msg::short_read, span.points, result);
         for (int k = 0; k < c.count; ++k)
-            zero_tail(c.buffers[k], result, span.points);
+            zero_tail(c, out, k, result, span.points);
     }
     return result;
 }
 
-// Channel by channel: one seek and one read per channel, into a temporary
-// buffer for integers and straight into the caller's buffer for floats.
+// A float buffer the values of entry k can be read into as they are stored.
+float *float_buffer(const Rows &out, int k) { return out.buffers[k]; }
+float *float_buffer(const Matrix &, int) { return nullptr; }
+
+// Stores the `got` values of entry k read channel by channel; `in_place`
+// when they were read into the entry's own float buffer.
 template <typename Type>
-int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *file,
-                bool swapped, bool is_float)
+void store_channel(const Channels &c, const Rows &rows, int k, const typename Type::stored *src,
+                   int got, bool in_place)
+{
+    float *out = rows.buffers[k];
+    const float factor = c.factor[k];
+    if (!in_place && c.scaled)
+        for (int i = 0; i < got; ++i)
+            out[i] = Type::deliver(src[i]) * factor;
+    else if (!in_place)
+        for (int i = 0; i < got; ++i)
+            out[i] = Type::deliver(src[i]);
+    else if (c.scaled)
+        for (int i = 0; i < got; ++i)
+            out[i] *= factor;
+}
+
+template <typename Type>
+void store_channel(const Channels &c, const Matrix &matrix, int k,
+                   const typename Type::stored *src, int got, bool)
+{
+    double *out = matrix.values + k;
+    const float factor = c.factor[k];
+    for (int i = 0; i < got; ++i) {
+        const float f = Type::deliver(src[i]);
+        out[static_cast<long long>(i) * c.count] = c.scaled ? f * factor : f;
+    }
+}
+
+// Channel by channel: one seek and one read per channel, into a temporary
+// buffer, or for floats going to float buffers straight into the caller's.
+template <typename Type, typename Out>
+int read_blocks(const header640 &h, const Channels &c, const Out &out, int offset, int npoints,
+                FILE *file, bool swapped, bool is_float)
 {
     using stored = typename Type::stored;
     const long long width = sizeof(stored);
@@ -466,8 +574,9 @@ int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *
     if (span.points == 0)
         return 0;
 
+    const bool in_place = is_float && std::is_same<Out, Rows>::value;
     std::unique_ptr<stored[]> temp;
-    if (!is_float) {
+    if (!in_place) {
         temp.reset(new (std::nothrow) stored[span.points]);
         if (!temp) {
             sq_warn("%s", msg::no_memory);
@@ -478,22 +587,12 @@ int read_blocks(const header640 &h, Channels &c, int offset, int npoints, FILE *
     int result = 0;
     for (int k = 0; k < c.count; ++k) {
         const bool placed = seek_to(file, h.start_data + ((c.list[k] - 1) * stride + span.first) * width);
-        stored *dst = is_float ? reinterpret_cast<stored *>(c.buffers[k]) : temp.get();
+        stored *dst = in_place ? reinterpret_cast<stored *>(float_buffer(out, k)) : temp.get();
         const int got = placed ? static_cast<int>(std::fread(dst, sizeof(stored), span.points, file)) : 0;
         if (swapped)
             Type::swap_all(dst, got);
-        float *out = c.buffers[k];
-        const float factor = c.factor[k];
-        if (!is_float && c.scaled)
-            for (int i = 0; i < got; ++i)
-                out[i] = Type::deliver(dst[i]) * factor;
-        else if (!is_float)
-            for (int i = 0; i < got; ++i)
-                out[i] = Type::deliver(dst[i]);
-        else if (c.scaled)
-            for (int i = 0; i < got; ++i)
-                out[i] *= factor;
-        zero_tail(c.buffers[k], got, span.points);
+        store_channel<Type>(c, out, k, dst, got, in_place);
+        zero_tail(c, out, k, got, span.points);
         result = got;
     }
     return result;
@@ -540,30 +639,53 @@ bool swapped_type(int data_type)
     return data_type == 0 || data_type == 6 || data_type == 1 || data_type == 2;
 }
 
-int read_multiplexed_any(const header640 &h, Channels &c, int offset, int npoints, FILE *file)
+template <typename Out>
+int read_multiplexed_any(const header640 &h, const Channels &c, const Out &out, int offset,
+                         int npoints, FILE *file)
 {
     const bool swapped = swapped_type(h.data_type);
     switch (h.data_type) {
     case 0: case 3: case 6:
-        return read_multiplexed<Short>(h, c, offset, npoints, file, swapped);
+        return read_multiplexed<Short>(h, c, out, offset, npoints, file, swapped);
     case 1: case 4:
-        return read_multiplexed<Int>(h, c, offset, npoints, file, swapped);
+        return read_multiplexed<Int>(h, c, out, offset, npoints, file, swapped);
     default:
-        return read_multiplexed<Float>(h, c, offset, npoints, file, swapped);
+        return read_multiplexed<Float>(h, c, out, offset, npoints, file, swapped);
     }
 }
 
-int read_blocks_any(const header640 &h, Channels &c, int offset, int npoints, FILE *file)
+template <typename Out>
+int read_blocks_any(const header640 &h, const Channels &c, const Out &out, int offset,
+                    int npoints, FILE *file)
 {
     const bool swapped = swapped_type(h.data_type);
     switch (h.data_type) {
     case 0: case 3: case 6:
-        return read_blocks<Short>(h, c, offset, npoints, file, swapped, false);
+        return read_blocks<Short>(h, c, out, offset, npoints, file, swapped, false);
     case 1: case 4:
-        return read_blocks<Int>(h, c, offset, npoints, file, swapped, false);
+        return read_blocks<Int>(h, c, out, offset, npoints, file, swapped, false);
     default:
-        return read_blocks<Float>(h, c, offset, npoints, file, swapped, true);
+        return read_blocks<Float>(h, c, out, offset, npoints, file, swapped, true);
     }
+}
+
+// The reading of sq_read_data into either layout.
+template <typename Out>
+int read_any(const Out &out, const header640 &h, int nch, const int *chlist, int offset,
+             int npoints, FILE *file)
+{
+    if (!readable_type(h.data_type))
+        return 0;
+    Channels c;
+    if (!make_channels(c, h, out, nch, chlist, file))
+        return 0;
+    if (h.rawfile == 1)
+        set_scale(h, c);
+    if (h.multiplexed_data == 1)
+        return read_multiplexed_any(h, c, out, offset, npoints, file);
+    if (h.multiplexed_data == 0)
+        return read_blocks_any(h, c, out, offset, npoints, file);
+    return 0;
 }
 
 // A per-type reader called on its own: the codes of the other types are read
@@ -573,10 +695,11 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
                int npoints, FILE *file, int swapped_code, int also_swapped)
 {
     Channels c;
-    if (!make_channels(c, h, buffers, nch, chlist, file))
+    const Rows out{buffers};
+    if (!make_channels(c, h, out, nch, chlist, file))
         return 0;
     const bool swapped = h.data_type == swapped_code || h.data_type == also_swapped;
-    return read_multiplexed<Type>(h, c, offset, npoints, file, swapped);
+    return read_multiplexed<Type>(h, c, out, offset, npoints, file, swapped);
 }
 
 } // namespace
@@ -584,18 +707,13 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
 int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist,
                      int offset, int npoints, FILE *file)
 {
-    if (!readable_type(h.data_type))
-        return 0;
-    Channels c;
-    if (!make_channels(c, h, buffers, nch, chlist, file))
-        return 0;
-    if (h.rawfile == 1)
-        set_scale(h, c);
-    if (h.multiplexed_data == 1)
-        return read_multiplexed_any(h, c, offset, npoints, file);
-    if (h.multiplexed_data == 0)
-        return read_blocks_any(h, c, offset, npoints, file);
-    return 0;
+    return read_any(Rows{buffers}, h, nch, chlist, offset, npoints, file);
+}
+
+int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist,
+                        int offset, int npoints, FILE *file)
+{
+    return read_any(Matrix{matrix}, h, nch, chlist, offset, npoints, file);
 }
 
 int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset,

@@ -15,6 +15,9 @@ int biomagreader(header640 *header, char *path);
 // returns 0, or -1 when it is no file that can be opened. What the sample
 // reader delivers is not looked at: unread samples stay as they were.
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path);
+// The same into `matrix`, n x npoints doubles column by column (MATLAB's
+// order), as sq_read_data_matrix fills it; what it leaves unread stays as it was.
+int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path);
 
 // Copies the file name `array` into `name` (`size` bytes, zero-terminated)
 // and returns true when it is one: a char row (or an empty char array, which

@@ -135,25 +135,6 @@ bool configuration_present(const std::string &home)
     return true;
 }
 
-// The samples of one call: one zero-filled block of n x npoints floats and a
-// pointer to each channel's row.
-struct SampleBuffers {
-    std::unique_ptr<float[]> values;
-    std::unique_ptr<float *[]> rows;
-
-    bool allocate(int n, int npoints)
-    {
-        std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(npoints);
-        values.reset(new (std::nothrow) float[count == 0 ? 1 : count]());
-        rows.reset(new (std::nothrow) float *[n == 0 ? 1 : n]);
-        if (!values || !rows)
-            return false;
-        for (int j = 0; j < n; ++j)
-            rows[j] = values.get() + static_cast<std::size_t>(j) * npoints;
-        return true;
-    }
-};
-
 // What a call ends with: a matrix, an error to raise, or neither (no
 // configuration file: the call returns nothing).
 struct Outcome {
@@ -184,8 +165,7 @@ Outcome read_samples(const mxArray *const prhs[])
     int n = static_cast<int>(length);
 
     std::unique_ptr<int[]> list(new (std::nothrow) int[n == 0 ? 1 : n]);
-    SampleBuffers buffers;
-    if (!list || !buffers.allocate(n, npoints)) {
+    if (!list) {
         outcome.error = "ERROR: Not enough memory for the samples asked for.";
         return outcome;
     }
@@ -205,42 +185,58 @@ Outcome read_samples(const mxArray *const prhs[])
         outcome.error = "Error in reading data.";
         return outcome;
     }
+    // The samples go straight into the result, which the host made zero:
+    // points the reader cannot fill stay 0.
+    mxArray *matrix = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(npoints), mxREAL);
     // An empty list or no points: nothing to read, but the file must exist.
     if (n == 0 || npoints == 0) {
         FILE *file = sq_open_recording(name);
         if (file == nullptr) {
+            mxDestroyArray(matrix);
             outcome.error = "Error in reading data.";
             return outcome;
         }
         std::fclose(file);
-    } else if (biomagreaderdata(buffers.rows.get(), n, list.get(), offset, npoints, name) != 0) {
+    } else if (biomagreaderdata_matrix(mxGetPr(matrix), n, list.get(), offset, npoints, name) != 0) {
+        mxDestroyArray(matrix);
         outcome.error = "Error in reading data.";
         return outcome;
     }
-
-    mxArray *matrix = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(npoints), mxREAL);
-    double *out = mxGetPr(matrix);
-    for (int i = 0; i < npoints; ++i)
-        for (int j = 0; j < n; ++j)
-            *out++ = buffers.rows[j][i];
     outcome.matrix = matrix;
     return outcome;
 }
 
-} // namespace
-
-int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path)
+// Opens `path`, reads its header and hands both to `read`; -1 when it is no
+// file that can be opened.
+template <typename Read>
+int read_recording(char *path, const Read &read)
 {
     FILE *file = sq_open_recording(path);
     if (file == nullptr)
         return -1;
     std::unique_ptr<header640> h(new (std::nothrow) header640(sq_read_header(file, path)));
     if (h)
-        sq_read_data_ref(buffers, *h, n, list, offset, npoints, file);
+        read(*h, file);
     else
         std::fputs("\n ERROR! Not enough memory for data transfer\n", stderr);
     std::fclose(file);
     return 0;
+}
+
+} // namespace
+
+int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path)
+{
+    return read_recording(path, [&](const header640 &h, FILE *file) {
+        sq_read_data_ref(buffers, h, n, list, offset, npoints, file);
+    });
+}
+
+int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path)
+{
+    return read_recording(path, [&](const header640 &h, FILE *file) {
+        sq_read_data_matrix(matrix, h, n, list, offset, npoints, file);
+    });
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

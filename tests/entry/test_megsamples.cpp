@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/sq_lib_file.h"
+#include "entry/entry.h"
 #include "mexlayer.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
@@ -232,6 +235,58 @@ TEST_F(Megsamples, RawDataAreScaled)
     ASSERT_EQ(a.size(), 2u);
     float factor = 0.5f / 4.0f * 1000; // magnetic channel of raw_header_type 2
     EXPECT_EQ(a[0], static_cast<double>(static_cast<float>(expected(1, 3)) * factor));
+}
+
+// The matrix is filled straight from the reader: each value is the double of
+// the float the reader delivers into a buffer per channel (rounded to float
+// before it is scaled, scaled in single precision), over chunk boundaries and
+// with zeros past the end.
+TEST_F(Megsamples, SameBitsAsTheFloatReader)
+{
+    fixtures::SampleLayout layout;
+    layout.nchan = 5;
+    layout.ntp = 2 * SQ_CHUNK_BYTES / (5 * 4) + 7;
+    layout.data_type = 1;
+    layout.rawfile = 1;
+    header = fixtures::make_sample_header(layout);
+    header->raw_header_type = 2;
+    const unsigned char types[] = {SQ_CH_MAGNETIC, SQ_CH_ELECTRIC, SQ_CH_DIGITAL, SQ_CH_MAGNETIC_REF,
+                                   SQ_CH_AUXILIARY};
+    for (int k = 0; k < 5; ++k) {
+        header->ch[k].type = types[k];
+        header->ch[k].amvbit = 1.3e-13f * static_cast<float>(k + 1);
+        header->ch[k].calib = 0.7f;
+    }
+    fixtures::write_recording(recording, *header,
+                              [](int c, long long t) { return 16777217.0 + 4099.0 * c + 1048573.0 * (t % 97); });
+    struct Case {
+        std::vector<int> list;
+        int offset;
+        int npoints;
+    } cases[] = {{{1, 2, 3, 4, 5}, 0, layout.ntp + 9}, {{4, 2, 2}, 100, 2 * layout.ntp / 3}};
+    for (const Case &c : cases) {
+        const int n = static_cast<int>(c.list.size());
+        std::vector<std::vector<float>> rows(n, std::vector<float>(c.npoints, 0.0f));
+        std::vector<float *> buffers;
+        for (auto &r : rows)
+            buffers.push_back(r.data());
+        std::vector<int> list = c.list;
+        std::vector<double> numbers(list.begin(), list.end());
+        Inputs in(1, n, numbers, c.offset, c.npoints, recording);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(biomagreaderdata(buffers.data(), n, list.data(), c.offset, c.npoints,
+                                   recording.data()),
+                  0);
+        std::vector<double> a = matrix(mexlayer::call(1, in.all()), n, c.npoints);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(a.size(), static_cast<std::size_t>(n) * c.npoints);
+        for (int t = 0; t < c.npoints; ++t)
+            for (int k = 0; k < n; ++k) {
+                const double expected = rows[k][t];
+                ASSERT_EQ(std::memcmp(&a[static_cast<std::size_t>(t) * n + k], &expected, sizeof expected), 0)
+                    << "entry " << k << " time point " << t;
+            }
+    }
 }
 
 } // namespace
