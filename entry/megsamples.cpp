@@ -2,6 +2,7 @@
 // to physical units, as a (channels) x (points) double matrix.
 #include "mex.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -150,8 +151,15 @@ Outcome read_samples(const mxArray *const prhs[])
 
     // The list holds every element of the array, of whatever shape; the
     // offset and the number of points are the first elements of theirs.
+    // A logical list selects the channels where it is true, as a logical
+    // index does.
     const mxArray *chlist = prhs[0];
+    const bool mask = mxIsLogical(chlist);
     std::size_t length = mxGetNumberOfElements(chlist);
+    if (mask)
+        length = std::count_if(static_cast<const mxLogical *>(mxGetData(chlist)),
+                               static_cast<const mxLogical *>(mxGetData(chlist)) + length,
+                               [](mxLogical v) { return v != 0; });
     int offset = cut_to_int(value_at(prhs[1], 0));
     int npoints = cut_to_int(value_at(prhs[2], 0));
     // No points asked for: an n x 0 result, without letting the reader take
@@ -169,8 +177,15 @@ Outcome read_samples(const mxArray *const prhs[])
         outcome.error = "ERROR: Not enough memory for the samples asked for.";
         return outcome;
     }
-    for (int j = 0; j < n; ++j)
-        list[j] = cut_to_int(value_at(chlist, j));
+    if (mask) {
+        const mxLogical *selected = static_cast<const mxLogical *>(mxGetData(chlist));
+        for (std::size_t k = 0, j = 0; j < length; ++k)
+            if (selected[k] != 0)
+                list[j++] = cut_to_int(static_cast<double>(k) + 1);
+    } else {
+        for (int j = 0; j < n; ++j)
+            list[j] = cut_to_int(value_at(chlist, j));
+    }
 
     std::string home = home_folder();
     mexPrintf("INIDIR-INIT\n\n");

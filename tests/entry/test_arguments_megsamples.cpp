@@ -112,9 +112,13 @@ TEST_F(MegsamplesArguments, ChannelListsOfEveryClassAndShape)
     for (mxClassID id : numeric_classes) {
         for (const Shape &s : shapes) {
             mxArray *list = arrays.add("list", mexlayer::numeric(id, s.m, s.n, s.values));
+            // A logical list selects the channels where it is true.
             std::vector<int> channels;
-            for (double v : s.values)
-                channels.push_back(id == mxLOGICAL_CLASS ? 1 : static_cast<int>(v));
+            for (std::size_t k = 0; k < s.values.size(); ++k)
+                if (id != mxLOGICAL_CLASS)
+                    channels.push_back(static_cast<int>(s.values[k]));
+                else if (s.values[k] != 0)
+                    channels.push_back(static_cast<int>(k) + 1);
             std::string what = std::string(mxGetClassName(list)) + " " + std::to_string(s.m) + " x " +
                                std::to_string(s.n);
             expect_samples(run(list, scalar(10), scalar(3)), channels, 10, 3, what);

@@ -1,6 +1,7 @@
 % megsamples and megmeta in octave-cli given arguments of every class and
-% shape: numbers of any numeric class or logical are taken by value,
-% anything else is refused with a message before it is read.
+% shape: numbers of any numeric class are taken by value, a logical list
+% selects the channels where it is true, anything else is refused with a
+% message before it is read.
 fx = getenv('MEG_FIXTURES');
 rec = [fx '/samples.raw']; % 4 channels of 1200 points
 last = 1200 - 3;           % where a span of 3 points past the end is moved back to
@@ -13,24 +14,30 @@ want = @(c, first, np) inside(c) * sample_pattern(reshape(double(c), [], 1), fir
 classes = {'double', 'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', ...
            'int64', 'uint64', 'logical'};
 
-% Channel lists: every element, column by column, converted by value.
+% Channel lists: every element, column by column, converted by value; a
+% logical list is a mask.
 shapes = {[], zeros(1, 0), zeros(0, 5), zeros(5, 0), 4, [1 2 3], [3; 1; 2], [1 3 2; 4 2 1]};
 for k = 1:numel(classes)
   for s = 1:numel(shapes)
     list = feval(classes{k}, shapes{s});
     [~, got] = evalc('megsamples(list, 10, 3, rec)');
-    expect(isequal(size(got), [numel(list) 3]) && isequal(got, want(list, 10, 3)), ...
+    if islogical(list)
+      asked = find(list(:));
+    else
+      asked = list(:);
+    end
+    expect(isequal(size(got), [numel(asked) 3]) && isequal(got, want(asked, 10, 3)), ...
            sprintf('%s list of %d x %d', classes{k}, size(list)));
   end
 end
 lists = {zeros(0, 1e7), []; 1:3, [1 2 3]; 1:0, []; 4:-1:3, [4 3]; find([0 1 1]), [2 3]; ...
          find([0 0]), []; cat(3, 1, 2), [1 2]; [2.9 1.1], [2 1]; single(3.5), 3; ...
          [1 NaN], [1 0]; Inf, intmax('int32'); -1e20, intmin('int32'); int64(-9e18), 0; ...
-         true(1, 2), [1 1]; [true; false], [1 0]; int8(200), 127};
+         true(1, 2), [1 2]; [true; false], 1; [false true true], [2 3]; int8(200), 127};
 for k = 1:rows(lists)
   list = lists{k, 1};
   [~, got] = evalc('megsamples(list, 5, 2, rec)');
-  expect(isequal(size(got), [numel(list) 2]) && isequal(got, want(lists{k, 2}, 5, 2)), ...
+  expect(isequal(size(got), [numel(lists{k, 2}) 2]) && isequal(got, want(lists{k, 2}, 5, 2)), ...
          sprintf('list %d: %s', k, mat2str(lists{k, 2})));
 end
 
