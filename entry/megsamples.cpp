@@ -15,6 +15,7 @@
 #include "entry/entry.h"
 #include "header/sq_lib_header.h"
 #include "support/rk_ini.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -167,13 +168,14 @@ int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints,
     FILE *file = sq_open_recording(path);
     if (file == nullptr)
         return -1;
+    rk_read_error_scope reads;
     std::unique_ptr<header640> h(new (std::nothrow) header640(sq_read_header(file, path)));
-    if (h)
+    if (h && reads.error() == 0)
         sq_read_data_ref(buffers, *h, n, list, offset, npoints, file);
-    else
+    else if (!h)
         std::fputs("\n ERROR! Not enough memory for data transfer\n", stderr);
     std::fclose(file);
-    return 0;
+    return reads.error() == 0 ? 0 : -1;
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
