@@ -123,8 +123,9 @@ def test_samples_without_a_layout_say_so_whatever_the_span():
 # The open recording the forked workers inherit.
 _shared = None
 
-# Spans that overlap and cross each other, read by four processes at once.
-SPANS = [((i * 389) % 1900, (i * 389) % 1900 + 100) for i in range(50)]
+# Spans that overlap and cross each other, read by four processes at once:
+# enough of them that reads sharing one file offset would mix.
+SPANS = [((i * 389) % 1500, (i * 389) % 1500 + 500) for i in range(400)]
 
 
 def _read_recording(span):
