@@ -33,8 +33,15 @@ using megtools::RecordingError;
 [[noreturn]] void throw_python(const RecordingError &e, const py::object &path)
 {
     if (e.kind() == RecordingError::Kind::cannot_open || e.kind() == RecordingError::Kind::read_failed) {
-        errno = e.error_number();
-        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+        const std::string cause = e.kind() == RecordingError::Kind::cannot_open
+                                      ? megtools::cannot_open_text(e.error_number())
+                                      : std::strerror(e.error_number());
+        // OSError(errno, text, filename) is the subclass of the errno.
+        PyObject *error = PyObject_CallFunction(PyExc_OSError, "isO", e.error_number(), cause.c_str(), path.ptr());
+        if (error != nullptr) {
+            PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error)), error);
+            Py_DECREF(error);
+        }
         throw py::error_already_set();
     }
     throw py::value_error(e.what());

@@ -43,16 +43,16 @@ int value_width(int data_type)
     }
 }
 
-// Why a file cannot be opened: rk_fopen_regular gives EINVAL for anything
-// that is not a regular file or a folder.
+} // namespace
+
 std::string cannot_open_text(int error)
 {
+    // rk_fopen_regular gives EINVAL for anything that is not a regular file
+    // or a folder.
     if (error == EINVAL)
         return "not a regular file";
     return std::strerror(error);
 }
-
-} // namespace
 
 Recording::Recording(const std::string &path) : path_(path)
 {

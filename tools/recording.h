@@ -35,6 +35,11 @@ private:
     int error_number_;
 };
 
+// Why a file cannot be opened, for the errno of a cannot_open failure:
+// "not a regular file" for a FIFO, a pipe or a device, else the system's
+// text.
+std::string cannot_open_text(int error);
+
 class Recording {
 public:
     // Opens `path` without waiting and reads its header through the format

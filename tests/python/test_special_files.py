@@ -66,15 +66,15 @@ def _failing_reads():
 
 
 @pytest.mark.parametrize(
-    "what, error, code",
+    "what, error, code, cause",
     [
-        ("fifo", "OSError", errno.EINVAL),
-        ("pipe", "OSError", errno.EINVAL),
-        ("folder", "IsADirectoryError", errno.EISDIR),
-        ("failing reads", "OSError", errno.EIO),
+        ("fifo", "OSError", errno.EINVAL, "not a regular file"),
+        ("pipe", "OSError", errno.EINVAL, "not a regular file"),
+        ("folder", "IsADirectoryError", errno.EISDIR, "Is a directory"),
+        ("failing reads", "OSError", errno.EIO, "Input/output error"),
     ],
 )
-def test_what_is_no_regular_file_is_refused_without_waiting(tmp_path, what, error, code):
+def test_what_is_no_regular_file_is_refused_without_waiting(tmp_path, what, error, code, cause):
     pass_fds = ()
     if what == "fifo":
         path = str(tmp_path / "fifo.raw")
@@ -100,7 +100,7 @@ def test_what_is_no_regular_file_is_refused_without_waiting(tmp_path, what, erro
             os.close(fd)
     for call, (name, number, text) in outcome.items():
         assert (name, number) == (error, code), f"{call}: {text}"
-        assert path in text, call
+        assert text == f"[Errno {code}] {cause}: {path!r}", call
 
 
 def test_a_fifo_where_the_master_header_is_looked_for_is_passed_over(tmp_path):
