@@ -235,9 +235,9 @@ py::array_t<double> read_samples(const py::object &path, const std::vector<long 
 }
 
 // megread.Recording: one open recording whose header is read once. Reads
-// run without the GIL, one at a time, and
-// close waits for a read under way. The mutex is only ever waited for with
-// the GIL released, so a thread holding it can always take the GIL back.
+// run without the GIL, one at a time, and close waits for a read under
+// way. The mutex is only ever waited for with the GIL released, so a
+// thread holding it can always take the GIL back.
 class OpenRecording {
 public:
     explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(recording_->path()) {}

@@ -50,11 +50,15 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome megdump(const fixtures::TempDir &dir, const std::vector<std::string> &args)
+// Runs megdump with `args`, its standard input from `input` when given (a
+// path /dev/fd/N of this process).
+Outcome megdump(const fixtures::TempDir &dir, const std::vector<std::string> &args, const std::string &input = "")
 {
     const std::string out_path = dir.file("stdout"), err_path = dir.file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input.empty())
+        posix_spawn_file_actions_adddup2(&actions, std::stoi(input.substr(std::string("/dev/fd/").size())), 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char *> argv = {const_cast<char *>(MEGDUMP_PROGRAM)};
@@ -106,6 +110,14 @@ TEST_F(SpecialFiles, MegdumpRefusesWhatIsNoRegularFileWithoutWaiting)
             EXPECT_EQ(run.err, "megdump: " + c.path + ": " + c.cause + "\n");
             EXPECT_EQ(run.out, "");
         }
+    }
+    // Standard input that is a pipe, named as the file.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"/dev/stdin"}, {"--samples", "1", "0", "1", "/dev/stdin"}}) {
+        const Outcome run = megdump(out, args, files.pipe());
+        EXPECT_EQ(run.status, 1) << "-1: it waited on the file";
+        EXPECT_EQ(run.err, "megdump: /dev/stdin: not a regular file\n");
+        EXPECT_EQ(run.out, "");
     }
 }
 
