@@ -1,11 +1,13 @@
 // Taking file names apart and building the names of the data tree, always
 // within buffers of SQ_NAME_SIZE bytes.
 #include "data/sq_lib_file.h"
+#include "support/rk_file.h"
 #include "support/sq_message.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -101,10 +103,12 @@ int sq_file_exist(const char *path)
 {
     if (path == nullptr)
         return 0;
-    FILE *f = std::fopen(path, "rb");
-    if (f == nullptr)
+    // Opened without waiting, and only a regular file counts: a FIFO never
+    // blocks the search for a master header.
+    const int fd = rk_open_regular(path);
+    if (fd < 0)
         return 0;
-    std::fclose(f);
+    close(fd);
     return 1;
 }
 

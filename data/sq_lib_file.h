@@ -68,7 +68,8 @@ int sq_read_ch(float *buffer, header640 h, int channel, int offset, int npoints,
 // each chunk. Returns the time points delivered, 0 on failure.
 int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npoints, FILE *file);
 
-// 1 when `path` can be opened for binary reading (it is closed at once).
+// 1 when `path` is a regular file that can be opened for reading (it is
+// closed at once); a FIFO, a device or a folder counts as none.
 int sq_file_exist(const char *path);
 
 // Parts of a path into a caller buffer of SQ_NAME_SIZE bytes; a part longer

@@ -1,5 +1,6 @@
-// The span rule and 64-bit positioning shared by the sample readers.
+// The span rule and the positioned reads shared by the sample readers.
 #include "data/sq_read_common.h"
+#include "support/rk_stream.h"
 #include "support/sq_message.h"
 
 #include <sys/types.h>
@@ -20,12 +21,14 @@ Span clamp_span(int ntp, int npoints, int offset)
     return s;
 }
 
-bool seek_to(FILE *file, long long pos)
+std::size_t read_values_at(FILE *file, long long pos, void *dst, std::size_t width, std::size_t count)
 {
-    if (fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0)
-        return true;
-    sq_warn(msg::seek_failed, pos);
-    return false;
+    if (pos < 0) {
+        sq_warn(msg::seek_failed, pos);
+        return 0;
+    }
+    const long long got = rk_read_at(file, dst, width * count, pos);
+    return got > 0 ? static_cast<std::size_t>(got) / width : 0;
 }
 
 } // namespace sq_read_detail

@@ -1,7 +1,8 @@
 // Pieces the sample readers share: their fixed messages, the span rule of
-// time-multiplexed reading and positioning the file by 64-bit offsets.
+// time-multiplexed reading and reading the file at 64-bit positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 namespace sq_read_detail {
@@ -32,8 +33,11 @@ struct Span {
 };
 Span clamp_span(int ntp, int npoints, int offset);
 
-// Positions `file` at byte `pos`; reports a failure and leaves the file where
-// it was.
-bool seek_to(FILE *file, long long pos);
+// Reads up to `count` values of `width` bytes from byte `pos` of `file` on
+// into `dst`, at that position: the file's offset is left alone, so readers
+// that share its descriptor never mix. Gives the whole values read, fewer
+// at the end of the file or on a failed read; a position the file cannot
+// take (a negative one) reads nothing, with the message of a failed seek.
+std::size_t read_values_at(FILE *file, long long pos, void *dst, std::size_t width, std::size_t count);
 
 } // namespace sq_read_detail

@@ -476,9 +476,9 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
     if (span.points == 0)
         return 0;
 
-    // A position the file cannot take (start_data negative) reads nothing,
-    // rather than whatever lies where the file happens to be.
-    const bool placed = seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(stored)));
+    // Each chunk is read at its own position: a position the file cannot
+    // take (start_data negative) reads nothing.
+    long long at = h.start_data + span.first * n * static_cast<long long>(sizeof(stored));
 
     const long long row_bytes = static_cast<long long>(n) * sizeof(stored);
     long long chunk_tp = SQ_CHUNK_BYTES / row_bytes > 0 ? SQ_CHUNK_BYTES / row_bytes : 1;
@@ -498,10 +498,11 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
 
     long long done = 0;
     long long values = 0;
-    while (placed && done < span.points) {
+    while (done < span.points) {
         const long long want_tp = span.points - done < chunk_tp ? span.points - done : chunk_tp;
         const std::size_t want = static_cast<std::size_t>(want_tp * n);
-        const std::size_t got = std::fread(chunk.get(), sizeof(stored), want, file);
+        const std::size_t got = read_values_at(file, at, chunk.get(), sizeof(stored), want);
+        at += static_cast<long long>(got * sizeof(stored));
         values += static_cast<long long>(got);
         const long long got_tp = static_cast<long long>(got) / n;
         if (swap_chunk)
@@ -586,9 +587,9 @@ int read_blocks(const header640 &h, const Channels &c, const Out &out, int offse
 
     int result = 0;
     for (int k = 0; k < c.count; ++k) {
-        const bool placed = seek_to(file, h.start_data + ((c.list[k] - 1) * stride + span.first) * width);
+        const long long at = h.start_data + ((c.list[k] - 1) * stride + span.first) * width;
         stored *dst = in_place ? reinterpret_cast<stored *>(float_buffer(out, k)) : temp.get();
-        const int got = placed ? static_cast<int>(std::fread(dst, sizeof(stored), span.points, file)) : 0;
+        const int got = static_cast<int>(read_values_at(file, at, dst, sizeof(stored), span.points));
         if (swapped)
             Type::swap_all(dst, got);
         store_channel<Type>(c, out, k, dst, got, in_place);

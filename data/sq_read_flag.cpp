@@ -34,8 +34,9 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
     if (span.points == 0)
         return 0;
 
-    // A position the file cannot take reads nothing (see sq_read_data).
-    const bool placed = seek_to(file, h.start_data + span.first * n * static_cast<long long>(sizeof(Stored)));
+    // Each chunk is read at its own position; a position the file cannot
+    // take reads nothing (see sq_read_data).
+    long long at = h.start_data + span.first * n * static_cast<long long>(sizeof(Stored));
 
     long long chunk_tp = flag_chunk_bytes / static_cast<long long>(sizeof(Stored)) / n;
     if (chunk_tp < 1)
@@ -51,11 +52,12 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
     const long long total = span.points * n;
     long long done = 0;
     long long values = 0;
-    while (placed && done < span.points) {
+    while (done < span.points) {
         report_progress(values, total);
         const long long want_tp = span.points - done < chunk_tp ? span.points - done : chunk_tp;
         const std::size_t want = static_cast<std::size_t>(want_tp * n);
-        const std::size_t got = std::fread(chunk.get(), sizeof(Stored), want, file);
+        const std::size_t got = read_values_at(file, at, chunk.get(), sizeof(Stored), want);
+        at += static_cast<long long>(got * sizeof(Stored));
         values += static_cast<long long>(got);
         const long long got_tp = static_cast<long long>(got) / n;
         const Stored *src = chunk.get() + (channel - 1);

@@ -7,13 +7,15 @@
 #include "mex.h"
 
 // Opens `path` for binary reading and puts its header into `header`;
-// returns 0, or -1 (record untouched) when it is no file that can be opened.
+// returns 0, or -1 when it is no file that can be opened (the record then
+// untouched) or a read of its header fails (an I/O error).
 int biomagreader(header640 *header, char *path);
 
 // Opens `path` for binary reading, reads its header and the `npoints` time
 // points from `offset` on of the `n` channels of `list` into `buffers`;
-// returns 0, or -1 when it is no file that can be opened. What the sample
-// reader delivers is not looked at: unread samples stay as they were.
+// returns 0, or -1 when it is no file that can be opened or a read of it
+// fails (an I/O error). What the sample reader delivers is not looked at
+// otherwise: unread samples stay as they were.
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path);
 // The same into `matrix`, n x npoints doubles column by column (MATLAB's
 // order), as sq_read_data_matrix fills it; what it leaves unread stays as it was.
@@ -26,5 +28,6 @@ int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int np
 bool sq_take_name(const mxArray *array, char *name, mwSize size);
 
 // The recording at `path` opened for binary reading, or null when it cannot
-// be opened or is a folder (which fopen accepts for reading on Linux).
+// be opened or is no regular file (a folder, a FIFO, a device): opened
+// without waiting, so that a FIFO never blocks the host.
 FILE *sq_open_recording(const char *path);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include <sys/stat.h>
+#include "support/rk_file.h"
 
 bool sq_take_name(const mxArray *array, char *name, mwSize size)
 {
@@ -22,15 +22,4 @@ bool sq_take_name(const mxArray *array, char *name, mwSize size)
     return true;
 }
 
-FILE *sq_open_recording(const char *path)
-{
-    FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
+FILE *sq_open_recording(const char *path) { return rk_fopen_regular(path); }

@@ -9,6 +9,7 @@
 #include "entry/entry.h"
 #include "entry/header_struct.h"
 #include "header/sq_lib_header.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ int biomagreader(header640 *header, char *path)
         return -1;
     // The record is trivially copyable: building the result in place spares
     // a 300 kB temporary on the caller's stack.
+    rk_read_error_scope reads;
     new (header) header640(sq_read_header(file, path));
     std::fclose(file);
-    return 0;
+    return reads.error() == 0 ? 0 : -1;
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

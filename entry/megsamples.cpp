@@ -19,6 +19,7 @@
 #include "entry/entry.h"
 #include "header/sq_lib_header.h"
 #include "support/rk_ini.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -229,13 +230,14 @@ int read_recording(char *path, const Read &read)
     FILE *file = sq_open_recording(path);
     if (file == nullptr)
         return -1;
+    rk_read_error_scope reads;
     std::unique_ptr<header640> h(new (std::nothrow) header640(sq_read_header(file, path)));
-    if (h)
+    if (h && reads.error() == 0)
         read(*h, file);
-    else
+    else if (!h)
         std::fputs("\n ERROR! Not enough memory for data transfer\n", stderr);
     std::fclose(file);
-    return 0;
+    return reads.error() == 0 ? 0 : -1;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "geometry/sq_lib_general.h"
+#include "support/rk_file.h"
 #include "support/rk_select_file.h"
 
 namespace {
@@ -126,7 +127,7 @@ void fill_magnetometer(ch_info &c, const position_line &line, float scale)
 // tried.
 FILE *open_position_file(const measured_layout &m, const char *cal_folder, char (&path)[SQ_POS_NAME_SIZE])
 {
-    if (FILE *file = std::fopen(path, "r"))
+    if (FILE *file = rk_fopen_regular(path))
         return file;
     if (m.fallback == nullptr) {
         sq_warn(msg_cannot_open, path);
@@ -143,7 +144,7 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     std::memcpy(path + folder_length, m.fallback, length - folder_length + 1);
     if (note_file_in_use(path))
         sq_note(msg_using_old_file, path);
-    FILE *file = std::fopen(path, "r");
+    FILE *file = rk_fopen_regular(path);
     if (file == nullptr)
         sq_warn(msg_cannot_open, path);
     return file;

@@ -1,5 +1,6 @@
 // Keyword parsing of run-file texts and the file routines of their readers.
 #include "header/sq_parse_runfile.h"
+#include "support/rk_stream.h"
 #include "support/sq_message.h"
 
 #include <cctype>
@@ -213,9 +214,9 @@ struct piece {
     const char *word_at = text; // where the first word starts in `text`
 };
 
-bool read_piece(FILE *file, piece &p)
+bool read_piece(piece_reader &file, piece &p)
 {
-    if (std::fgets(p.text, sizeof p.text, file) == nullptr)
+    if (!file.read(p.text, sizeof p.text))
         return false;
     p.word[0] = '\0';
     p.word_at = p.text;
@@ -227,14 +228,43 @@ bool read_piece(FILE *file, piece &p)
 
 } // namespace
 
+bool piece_reader::fill()
+{
+    block_at_ = next_;
+    block_size_ = 0;
+    const long long got = rk_read_at(file_, block_, sizeof block_, next_);
+    if (got <= 0)
+        return false;
+    block_size_ = static_cast<std::size_t>(got);
+    return true;
+}
+
+bool piece_reader::read(char *text, std::size_t size)
+{
+    std::size_t n = 0;
+    while (n + 1 < size) {
+        if (next_ < block_at_ || next_ >= block_at_ + static_cast<off_t>(block_size_))
+            if (!fill())
+                break;
+        const char c = block_[next_ - block_at_];
+        text[n++] = c;
+        ++next_;
+        if (c == '\n')
+            break;
+    }
+    if (size > 0)
+        text[n] = '\0';
+    return n > 0;
+}
+
 off_t scan_landmarks(FILE *file, const char *stop, landmark *marks, int nmarks)
 {
     if (file == nullptr)
         return 0;
-    std::rewind(file);
+    piece_reader pieces(file, 0);
     piece p;
-    while (read_piece(file, p)) {
-        off_t behind = ftello(file);
+    while (read_piece(pieces, p)) {
+        off_t behind = pieces.position();
         if (std::strcmp(p.word, stop) == 0)
             return behind;
         for (int m = 0; m < nmarks; ++m)
@@ -251,10 +281,10 @@ int find_total(FILE *file, const char *keyword)
 {
     if (file == nullptr)
         return 0;
-    std::rewind(file);
+    piece_reader pieces(file, 0);
     std::size_t len = std::strlen(keyword);
     piece p;
-    while (read_piece(file, p)) {
+    while (read_piece(pieces, p)) {
         if (std::strncmp(p.word, keyword, len) != 0)
             continue;
         int value = 0;
@@ -273,9 +303,8 @@ std::unique_ptr<char[]> load_text(FILE *file, off_t length)
         sq_warn("%s", msg_no_memory);
         return text;
     }
-    std::rewind(file);
-    std::size_t got = std::fread(text.get(), 1, static_cast<std::size_t>(length), file);
-    text[got] = '\0';
+    const long long got = rk_read_at(file, text.get(), static_cast<std::size_t>(length), 0);
+    text[got > 0 ? got : 0] = '\0';
     return text;
 }
 

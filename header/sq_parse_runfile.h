@@ -99,6 +99,28 @@ extern const char msg_channel_sum[];
 extern const char msg_no_segment[];
 extern const char msg_slot_mismatch[];
 
+// Reads a file from a position on in pieces as fgets does: each piece up
+// to and with its line end, or as many characters as its room holds less
+// one; at explicit positions, so that the file's offset plays no part.
+class piece_reader {
+public:
+    piece_reader(FILE *file, off_t from) : file_(file), next_(from) {}
+    // The next piece into `text` of `size` bytes, zero-terminated; false at
+    // the end of the file or when it cannot be read.
+    bool read(char *text, std::size_t size);
+    // Just behind the last piece read.
+    off_t position() const { return next_; }
+
+private:
+    bool fill();
+
+    FILE *file_;
+    off_t next_;
+    off_t block_at_ = 0;
+    std::size_t block_size_ = 0;
+    char block_[8192];
+};
+
 struct landmark {
     const char *word;
     off_t first = 0; // position just behind the first piece whose first word is `word`

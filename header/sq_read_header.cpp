@@ -12,6 +12,7 @@
 #include "header/sq_lib_header.h"
 #include "header/sq_text_readers.h"
 #include "support/rk_parse.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -62,13 +63,12 @@ format_code recognise(const char *first, const char *second)
     return format_unknown;
 }
 
-// Reads up to `size` bytes from the start of the file; a shorter file leaves
-// the rest of the record as it was.
+// Reads up to `size` bytes from the start of the file, at that position
+// (the file's offset stays as it was); a shorter file leaves the rest of
+// the record as it was.
 void read_from_start(FILE *file, void *record, std::size_t size)
 {
-    std::rewind(file);
-    std::size_t got = std::fread(record, 1, size, file);
-    (void)got;
+    rk_read_at(file, record, size, 0);
 }
 
 unsigned stored_nchan(int nchan)
@@ -138,10 +138,7 @@ header640 sq_read_header(FILE *file, const char *path)
         return header640{};
 
     char bytes[recognition_bytes] = {};
-    std::rewind(file);
-    std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-    (void)got;
-    std::rewind(file);
+    rk_read_at(file, bytes, sizeof bytes, 0);
 
     char first[RK_PARSE_WORD_MAX + 1] = "";
     char second[RK_PARSE_WORD_MAX + 1] = "";

@@ -14,6 +14,7 @@
 #include "geometry/sq_lib_general.h"
 #include "header/sq_ifn_reader.h"
 #include "header/sq_parse_runfile.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -57,12 +58,13 @@ bool first_word_is(const char *text, const char *word)
 // begins, or -1 when there is none. Pieces are read as for the "[DATA]" line.
 off_t find_end_data(FILE *file, off_t from)
 {
-    if (fseeko(file, from, SEEK_SET) != 0)
+    if (from < 0)
         return -1;
+    sq_runfile::piece_reader pieces(file, from);
     char piece[sq_runfile::piece_max + 1];
     for (;;) {
-        const off_t at = ftello(file);
-        if (std::fgets(piece, sizeof piece, file) == nullptr)
+        const off_t at = pieces.position();
+        if (!pieces.read(piece, sizeof piece))
             return -1;
         if (first_word_is(piece, end_data_line))
             return at;
@@ -71,9 +73,7 @@ off_t find_end_data(FILE *file, off_t from)
 
 off_t file_end(FILE *file)
 {
-    if (fseeko(file, 0, SEEK_END) != 0)
-        return -1;
-    return ftello(file);
+    return static_cast<off_t>(rk_stream_size(file));
 }
 
 // Time points of `nchan` channels of 16-bit samples between the data

@@ -8,7 +8,9 @@
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
+#include "support/rk_file.h"
 #include "support/rk_ini.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -65,8 +67,8 @@ void second_candidate(char (&name)[SQ_NAME_SIZE], const char *raw, const char *p
 
 void read_master(FILE *file, header640 &result)
 {
-    std::size_t got = std::fread(&result, 1, sizeof result, file);
-    if (got == sizeof result && sq_text::equals(result.stver, "2.0")) {
+    const long long got = rk_read_at(file, &result, sizeof result, 0);
+    if (got == static_cast<long long>(sizeof result) && sq_text::equals(result.stver, "2.0")) {
         if (static_cast<unsigned>(result.nchan) > foreign_order_nchan)
             sq_swap_header640_in_place(result);
         return;
@@ -77,9 +79,7 @@ void read_master(FILE *file, header640 &result)
         sq_warn("%s", "\n ERROR! Not enough memory for the legacy master header\n");
         return;
     }
-    std::rewind(file);
-    got = std::fread(legacy.get(), 1, sizeof(header), file);
-    (void)got;
+    rk_read_at(file, legacy.get(), sizeof(header), 0);
     if (static_cast<unsigned>(legacy->nchan) > foreign_order_nchan)
         sq_swap_header256_in_place(*legacy);
     sq_header_to_header640_into(*legacy, result);
@@ -120,10 +120,15 @@ header640 sq_read_mhd(const char *path)
     }
     if (candidate[0] == '\0')
         return result;
-    FILE *file = std::fopen(candidate, "rb");
+    FILE *file = rk_fopen_regular(candidate);
     if (file == nullptr)
         return result;
+    // A master header that cannot be read is none: its failed reads are
+    // its own, not those of the recording it belongs to.
+    rk_read_error_scope reads;
     read_master(file, result);
     std::fclose(file);
+    if (reads.error() != 0)
+        std::memset(&result, 0, sizeof result);
     return result;
 }

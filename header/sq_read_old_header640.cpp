@@ -2,6 +2,7 @@
 // into a legacy 256-channel record, with channel geometry rebuilt from the
 // sensor code and placed by the record's centre, then converted.
 #include "header/old_header.h"
+#include "support/rk_stream.h"
 #include "support/sq_message.h"
 
 #include <cstdint>
@@ -226,9 +227,7 @@ header640 sq_read_old_header640(FILE *file)
         return result;
     }
 
-    std::rewind(file);
-    std::size_t got = std::fread(old.get(), 1, sizeof(old_header), file);
-    (void)got;
+    rk_read_at(file, old.get(), sizeof(old_header), 0);
     if (static_cast<unsigned>(old->nchan) > foreign_order_nchan)
         *old = sq_swap_old_header(*old);
 

@@ -2,6 +2,7 @@
 // either byte order, turned into a legacy 256-channel record with channel
 // geometry from the sensor code, then converted.
 #include "header/old_header.h"
+#include "support/rk_stream.h"
 #include "support/sq_message.h"
 
 #include <cstdint>
@@ -131,9 +132,7 @@ header640 sq_read_rtea_header640(FILE *file)
     }
 
     rtea_header block{};
-    std::rewind(file);
-    std::size_t got = std::fread(&block, 1, sizeof block, file);
-    (void)got;
+    rk_read_at(file, &block, sizeof block, 0);
 
     fill_legacy(block, *legacy);
     sq_header_to_header640_into(*legacy, result);

@@ -27,13 +27,21 @@ using megtools::RecordingError;
 
 // Raises the Python exception of a recording's failure: the OSError subclass
 // of its errno for a file that cannot be opened (FileNotFoundError,
-// PermissionError, IsADirectoryError), ValueError for the rest.
+// PermissionError, IsADirectoryError; OSError with EINVAL for a FIFO, a pipe
+// or a device) or read (OSError with EIO, say), ValueError for the rest.
 // `path` is the caller's own object, which the OSError names as open() does.
 [[noreturn]] void throw_python(const RecordingError &e, const py::object &path)
 {
-    if (e.kind() == RecordingError::Kind::cannot_open) {
-        errno = e.error_number();
-        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+    if (e.kind() == RecordingError::Kind::cannot_open || e.kind() == RecordingError::Kind::read_failed) {
+        const std::string cause = e.kind() == RecordingError::Kind::cannot_open
+                                      ? megtools::cannot_open_text(e.error_number())
+                                      : std::strerror(e.error_number());
+        // OSError(errno, text, filename) is the subclass of the errno.
+        PyObject *error = PyObject_CallFunction(PyExc_OSError, "isO", e.error_number(), cause.c_str(), path.ptr());
+        if (error != nullptr) {
+            PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error)), error);
+            Py_DECREF(error);
+        }
         throw py::error_already_set();
     }
     throw py::value_error(e.what());
@@ -177,6 +185,12 @@ py::array_t<double> samples(const Recording &recording, const std::vector<long l
     const int nchan = recording.header().nchan;
     const long long points = recording.points();
     const std::string &name = recording.path();
+    try {
+        // Samples without a reader are the cause, before any request is.
+        recording.check_readable();
+    } catch (const RecordingError &e) {
+        throw py::value_error(e.what());
+    }
     std::vector<int> numbers;
     numbers.reserve(channels.size());
     for (long long c : channels) {
@@ -201,7 +215,10 @@ py::array_t<double> samples(const Recording &recording, const std::vector<long l
                        reinterpret_cast<float *>(values) + n * width);
         widen_in_place(values, n * width);
     } catch (const RecordingError &e) {
-        throw py::value_error(e.what());
+        PyObject *filename = PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+        if (filename == nullptr)
+            throw py::error_already_set();
+        throw_python(e, py::reinterpret_steal<py::object>(filename));
     }
     return out;
 }
@@ -218,9 +235,9 @@ py::array_t<double> read_samples(const py::object &path, const std::vector<long 
 }
 
 // megread.Recording: one open recording whose header is read once. Reads
-// run without the GIL, one at a time (they share the file's position), and
-// close waits for a read under way. The mutex is only ever waited for with
-// the GIL released, so a thread holding it can always take the GIL back.
+// run without the GIL, one at a time, and close waits for a read under
+// way. The mutex is only ever waited for with the GIL released, so a
+// thread holding it can always take the GIL back.
 class OpenRecording {
 public:
     explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(recording_->path()) {}

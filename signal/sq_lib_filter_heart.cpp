@@ -15,6 +15,8 @@
 #include "signal/heart_beats.h"
 #include "signal/sq_lib_filter.h"
 #include "signal/work_buffer.h"
+#include "support/rk_file.h"
+#include "support/rk_stream.h"
 
 namespace {
 
@@ -26,19 +28,11 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Bytes in the open file, or -1 when they cannot be told.
-std::int64_t file_size(FILE *f)
-{
-    if (fseeko(f, 0, SEEK_END) != 0)
-        return -1;
-    const off_t size = ftello(f);
-    return size < 0 ? -1 : static_cast<std::int64_t>(size);
-}
 
 // False, with the channels untouched, when the buffers cannot be had.
 bool filter(float **data, const char *template_file, int n, int offset, const ch_info *chans, int nch)
 {
-    File f(std::fopen(template_file, "rb"));
+    File f(rk_fopen_regular(template_file));
     if (!f) {
         sq_warn(msg_cant_open, template_file);
         return true;
@@ -48,7 +42,7 @@ bool filter(float **data, const char *template_file, int n, int offset, const ch
     // A template cannot hold more samples than the file has room for, at two
     // bytes for the narrowest stored value.
     std::int64_t length = h->ntpch;
-    const std::int64_t bytes = file_size(f.get());
+    const std::int64_t bytes = rk_stream_size(f.get());
     if (bytes >= 0)
         length = std::min(length, bytes / 2);
     if (length <= 0)

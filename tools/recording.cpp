@@ -11,6 +11,8 @@
 
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_header.h"
+#include "support/rk_file.h"
+#include "support/rk_stream.h"
 #include "tools/header_fields.h"
 
 namespace megtools {
@@ -43,21 +45,30 @@ int value_width(int data_type)
 
 } // namespace
 
+std::string cannot_open_text(int error)
+{
+    // rk_fopen_regular gives EINVAL for anything that is not a regular file
+    // or a folder.
+    if (error == EINVAL)
+        return "not a regular file";
+    return std::strerror(error);
+}
+
 Recording::Recording(const std::string &path) : path_(path)
 {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = rk_fopen_regular(path.c_str());
     if (file_ == nullptr) {
         const int error = errno;
-        throw RecordingError(Kind::cannot_open, path + ": " + std::strerror(error), error);
-    }
-    struct stat info;
-    if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        throw RecordingError(Kind::cannot_open, path + ": " + std::strerror(EISDIR), EISDIR);
+        throw RecordingError(Kind::cannot_open, path + ": " + cannot_open_text(error), error);
     }
     // Built in place: the record is 300 kB, too large for a stack copy.
+    rk_read_error_scope reads;
     header_.reset(new header640(sq_read_header(file_, path.c_str())));
+    if (reads.error() != 0) {
+        std::fclose(file_);
+        file_ = nullptr;
+        throw RecordingError(Kind::read_failed, path + ": " + std::strerror(reads.error()), reads.error());
+    }
     if (sq_text::length(header_->stname) == 0) {
         std::fclose(file_);
         file_ = nullptr;
@@ -134,6 +145,10 @@ void Recording::check(const std::vector<int> &channels, int offset, int npoints)
             throw RecordingError(Kind::bad_request,
                                  format("%s: channel %d outside 1 to %d", path_.c_str(), c, h.nchan));
     const int total = points();
+    if (total == 0 && (offset != 0 || npoints != 0))
+        throw RecordingError(Kind::bad_request,
+                             format("%s: time points %d to %lld outside the recording, which holds none",
+                                    path_.c_str(), offset, static_cast<long long>(offset) + npoints - 1));
     if (offset < 0 || npoints < 0 || static_cast<long long>(offset) + npoints > total)
         throw RecordingError(Kind::bad_request,
                              format("%s: time points %d to %lld outside the recording's 0 to %d",
@@ -157,7 +172,10 @@ void Recording::read(const std::vector<int> &channels, int offset, int npoints, 
             std::min<std::size_t>(SQ_MAX_READ_CHANNELS, channels.size() - first));
         for (int k = 0; k < count; ++k)
             buffers[k] = out + (first + k) * static_cast<std::size_t>(npoints);
+        rk_read_error_scope reads;
         const int got = sq_read_data_ref(buffers, h, count, channels.data() + first, offset, npoints, file_);
+        if (reads.error() != 0)
+            throw RecordingError(Kind::read_failed, path_ + ": " + std::strerror(reads.error()), reads.error());
         if (got != npoints)
             throw RecordingError(Kind::unreadable,
                                  format("%s: %d of the %d time points asked for could be read",

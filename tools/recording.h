@@ -20,13 +20,14 @@ public:
         not_recording,  // a file, but of no recognised format
         bad_request,    // channels or time points outside the recording
         unreadable,     // samples the reader cannot deliver (storage code, layout, file cut short)
+        read_failed,    // a read of the file failed (an I/O error)
     };
     RecordingError(Kind kind, const std::string &message, int error_number = 0)
         : std::runtime_error(message), kind_(kind), error_number_(error_number)
     {
     }
     Kind kind() const { return kind_; }
-    // For cannot_open: the errno value of the failure.
+    // For cannot_open and read_failed: the errno value of the failure.
     int error_number() const { return error_number_; }
 
 private:
@@ -34,11 +35,17 @@ private:
     int error_number_;
 };
 
+// Why a file cannot be opened, for the errno of a cannot_open failure:
+// "not a regular file" for a FIFO, a pipe or a device, else the system's
+// text.
+std::string cannot_open_text(int error);
+
 class Recording {
 public:
-    // Opens `path` and reads its header through the format dispatcher.
-    // Throws cannot_open (a folder counts as a file that cannot be opened,
-    // with EISDIR) or not_recording.
+    // Opens `path` without waiting and reads its header through the format
+    // dispatcher. Throws cannot_open (a folder, with EISDIR, and anything
+    // else that is not a regular file, a FIFO or a pipe say, with EINVAL,
+    // count as files that cannot be opened), read_failed or not_recording.
     explicit Recording(const std::string &path);
     ~Recording();
     Recording(const Recording &) = delete;
@@ -55,7 +62,9 @@ public:
     // reader does for raw data. Throws bad_request for a channel outside 1 to
     // nchan or a span outside 0 to points(), unreadable when the storage
     // code or layout has no reader, nchan is outside 1 to 640, or the file
-    // ends before the span does; `out` is then left unspecified.
+    // ends before the span does, read_failed when a read fails; `out` is
+    // then left unspecified. Each read is made at its own position, so that
+    // readers sharing the file's descriptor (across fork()) never mix.
     void read(const std::vector<int> &channels, int offset, int npoints, float *out) const;
 
     // Makes every check of read for the same request without reading
@@ -63,8 +72,12 @@ public:
     // beforehand that every part can be read.
     void check(const std::vector<int> &channels, int offset, int npoints) const;
 
-private:
+    // The first check of check: throws unreadable when the samples have no
+    // reader whatever is asked for (storage code, layout, nchan), so that a
+    // caller checking a request in its own terms names that cause first.
     void check_readable() const;
+
+private:
     void check_size(const std::vector<int> &channels, int offset, int npoints) const;
 
     std::string path_;

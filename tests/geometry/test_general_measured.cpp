@@ -13,6 +13,7 @@
 
 #include "geometry/sq_lib_general.h"
 #include "tests/fixtures/position_writer.h"
+#include "tests/fixtures/special_files.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -235,6 +236,22 @@ TEST(MeasuredLayouts, UnreadableDatedFileFallsBackToTheFixedName)
     EXPECT_EQ(l.err, "\n WARNING! Using OLD sensor position file " + fallback_154 +
                          "\n\n ERROR ! Can't open file " + fallback_154 + "\n");
     EXPECT_TRUE(no_coils(l.c));
+}
+
+// A dated file that is a FIFO is not waited on: it counts as one that
+// cannot be opened.
+TEST(MeasuredLayouts, DatedFileThatIsAFifoFallsBackWithoutWaiting)
+{
+    const fixtures::Deadline deadline(30);
+    fixtures::CalibrationSite site;
+    const std::string dated = site.cal() + "/" + fixtures::dated_position_name("pos153", "20080101");
+    ASSERT_EQ(mkfifo(dated.c_str(), 0600), 0);
+    const std::string fallback = site.cal() + "/chpos_153.dat";
+    fixtures::write_file(fallback, fixtures::position_file_text({line(1, 42)}));
+
+    const Lookup l = lookup(1, 153);
+    EXPECT_EQ(l.err, using_file(dated) + "\n WARNING! Using OLD sensor position file " + fallback + "\n");
+    EXPECT_EQ(l.c.pos[0].r_s.comp[0], 42.0f);
 }
 
 TEST(MeasuredLayouts, PathTooLongForTheNameBufferIsRefused)

@@ -147,6 +147,14 @@ void write_native_recordings(const std::string &data)
     r->data_type = 7;
     r->smpfq = 100.0f;
     fixtures::write_file(data + "/rtea.raw", fixtures::header640_bytes(*r) + std::string(1000, '\0'));
+
+    // A layout code that names no sample layout.
+    fixtures::SampleLayout odd;
+    odd.nchan = 2;
+    odd.ntp = 250;
+    auto o = fixtures::make_sample_header(odd);
+    o->multiplexed_data = 2;
+    fixtures::write_recording(data + "/layout2.raw", *o);
 }
 
 using Vec = std::array<double, 3>;

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "signal/heart_beats.h"
 #include "signal/sq_lib_filter.h"
 #include "tests/fixtures/sample_writer.h"
+#include "tests/fixtures/special_files.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -293,6 +296,21 @@ TEST(HeartFilter, MissingTemplateFileLeavesTheChannels)
 {
     fixtures::TempDir dir;
     const std::string path = dir.file("none.raw");
+    Samples x(50, 1.5f);
+    float *data[] = {x.data()};
+    const ch_info info[] = {channel_info(7, SQ_CH_MAGNETIC)};
+    testing::internal::CaptureStderr();
+    heart_filter(data, path.c_str(), 50, 0, info, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR ! Can't open data file " + path + "\n");
+    EXPECT_EQ(x, Samples(50, 1.5f));
+}
+
+TEST(HeartFilter, TemplateFileThatIsAFifoIsNotWaitedOn)
+{
+    const fixtures::Deadline deadline(30);
+    fixtures::TempDir dir;
+    const std::string path = dir.file("fifo.raw");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     Samples x(50, 1.5f);
     float *data[] = {x.data()};
     const ch_info info[] = {channel_info(7, SQ_CH_MAGNETIC)};
