@@ -374,9 +374,12 @@ def _build_info(header, path):
                 chan["unit"], chan["cal"] = si
             elif text or kind in ("mag", "ref_meg", "eeg"):
                 unscaled.append(f"{name} ({text!r})")
-        if ch["ncoils"] >= 1:
+        position = np.asarray(ch["pos"][0]["r_s"]["comp"], float) if ch["ncoils"] >= 1 else None
+        if position is not None and kind not in ("mag", "ref_meg") and not position.any():
+            position = None  # a coil at the origin: the format gives none
+        if position is not None:
             coil = ch["pos"][0]
-            chan["loc"][:3] = np.asarray(coil["r_s"]["comp"], float) / 1000.0
+            chan["loc"][:3] = position / 1000.0
             if kind in ("mag", "ref_meg"):
                 frame = _coil_frame(np.asarray(coil["u_s"]["comp"], float))
                 if frame is not None:
