@@ -491,6 +491,18 @@ class RawMegread(BaseRaw):
         """The header dict of the recording (megread.read_header)."""
         return self._raw_extras[0]["header"]
 
+    @verbose
+    def _read_segment(self, start=0, stop=None, sel=None, data_buffer=None, projector=None, verbose=None):
+        """MNE's read of a span, into a buffer allocated without zeroing it:
+        every value is read into it, and the zeros MNE would allocate cost
+        more than the read (their pages are touched one by one)."""
+        first = int(start)
+        last = self.n_times if stop is None else min(int(stop), self.n_times)
+        if data_buffer is None and first < last:
+            rows = self.info["nchan"] if sel is None else len(np.arange(self.info["nchan"])[sel])
+            data_buffer = np.empty((rows, last - first), self._dtype)
+        return super()._read_segment(start, stop, sel, data_buffer, projector, verbose)
+
     def _read_segment_file(self, data, idx, fi, start, stop, cals, mult):
         """Reads time points start to stop - 1 of the channels idx (a slice
         or indices of the file's channels) into data, calibrated."""
