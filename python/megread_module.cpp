@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -199,8 +200,8 @@ py::dict header_dict(const Recording &recording, bool all_entries)
     return builder.result();
 }
 
-// Widens the `rows` x `width` floats that start `rows` x `width` floats
-// into `values` into the doubles of `values`, in place, row k times
+// Widens the count = `rows` x `width` floats that start count floats into
+// `values` into the count doubles of `values`, in place, row k times
 // factors[k] when `factors` is given. Double i covers floats 2i and 2i + 1
 // of the buffer, which hold the sources of doubles 2i - count and
 // 2i + 1 - count, both already widened when i < count: the samples need no
@@ -242,7 +243,8 @@ Request check_request(const Recording &recording, const Channels &channels, long
     const std::string &name = recording.path();
     std::vector<int> numbers;
     if (!channels) {
-        for (int c = 1; c <= nchan; ++c)
+        // A count past the table is refused when the samples are read.
+        for (int c = 1; c <= std::min(nchan, SQ_MAX_CHANNELS); ++c)
             numbers.push_back(c);
     } else {
         numbers.reserve(channels->size());
@@ -294,7 +296,7 @@ py::array_t<double> samples(const Recording &recording, const Channels &channels
 
 // Samples of a request of an open recording, times `factors`, written
 // into `out`: a writable C-contiguous float64 array of their shape.
-void samples_into(const Recording &recording, const py::array &out, const Channels &channels,
+void samples_into(const Recording &recording, py::array out, const Channels &channels,
                   long long start, const Stop &stop, const py::array_t<double, py::array::c_style> &factors)
 {
     const Request request = check_request(recording, channels, start, stop);
@@ -310,7 +312,7 @@ void samples_into(const Recording &recording, const py::array &out, const Channe
                               ", " + std::to_string(out.shape(1)) + ")");
     if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
         throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) + ")");
-    read_values(recording, request, static_cast<double *>(py::array(out).mutable_data()), factors.data());
+    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data());
 }
 
 py::dict read_header(const py::object &path, bool all_entries)
@@ -344,11 +346,11 @@ public:
         return samples(recording(), channels, start, stop);
     }
 
-    void read_into(const py::array &out, const Channels &channels, long long start, const Stop &stop,
+    void read_into(py::array out, const Channels &channels, long long start, const Stop &stop,
                    const py::array_t<double, py::array::c_style> &factors)
     {
         const std::unique_lock<std::mutex> held = lock();
-        samples_into(recording(), out, channels, start, stop, factors);
+        samples_into(recording(), std::move(out), channels, start, stop, factors);
     }
 
     void close()
