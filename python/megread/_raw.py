@@ -339,8 +339,8 @@ def _coil_frame(normal):
 
 
 def _build_info(header, path):
-    """The measurement info (channels, meas_date, subject_info, filters,
-    dig), the original unit texts by name, and the channels whose values
+    """The measurement info (channels, meas_date, subject_info,
+    description, filters, dig), the original unit texts by name, and the channels whose values
     cannot be put in SI units: a unit text not known
     here, one that is not a magnetic unit on a MEG channel, or none on a
     MEG or EEG channel. Their values stay as read; a MEG channel keeps T as
@@ -390,6 +390,8 @@ def _build_info(header, path):
     with info._unlock():
         info["meas_date"] = _meas_date(header, path)
         info["subject_info"] = _subject_info(header, path)
+        if header["notes"].strip():
+            info["description"] = header["notes"].strip()
         if highpass is not None:
             info["highpass"] = highpass
         if lowpass is not None:
@@ -446,6 +448,8 @@ class RawMegread(BaseRaw):
 
     @verbose
     def __init__(self, fname, preload=False, verbose=None):
+        if isinstance(fname, bytes):
+            fname = os.fsdecode(fname)
         fname = _check_fname(fname, "read", True, "fname")
         logger.info(f"Reading {fname}")
         recording = Recording(fname)

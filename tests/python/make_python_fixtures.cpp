@@ -248,6 +248,7 @@ void write_mne_recordings(const std::string &data)
     sq_text::copy(h->first_name, "Ada");
     sq_text::copy(h->last_name, "Lovelace");
     sq_text::copy(h->id, "S042");
+    sq_text::copy(h->notes, "resting, eyes closed");
     h->sub_info.sex = 'F';
     h->sub_info.height = 165.0f;
     h->sub_info.weight = 58.5f;
@@ -289,6 +290,7 @@ void write_mne_recordings(const std::string &data)
     h->no_segments = 1;
     h->sgmt[0] = {h->start_data + 3, 1000, 1, 2, 0};
     h->num_markers = 0;
+    sq_text::copy(h->notes, "");
     fixtures::write_recording(data + "/mne_bad_fields.raw", *h, trigger);
 
     // Channel by channel, 32-bit values in the other byte order, EEG

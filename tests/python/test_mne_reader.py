@@ -2,6 +2,8 @@
 the header fields that reach the info and the annotations."""
 
 import datetime
+import os
+import pathlib
 
 import mne
 import numpy as np
@@ -43,6 +45,11 @@ def test_init_kwargs_reopen_the_recording():
     assert raw._init_kwargs == {"fname": path, "preload": False, "verbose": "error"}
     again = megread.read_raw(**raw._init_kwargs)
     np.testing.assert_array_equal(again.get_data(), raw.get_data())
+    # Paths as MNE takes them, and as bytes.
+    for name in (pathlib.Path(path), os.fsencode(path)):
+        assert megread.read_raw(name, verbose="error")._init_kwargs["fname"] == path
+    with pytest.raises(OSError, match="Need a file for fname but found a directory"):
+        megread.read_raw(os.path.dirname(path))
 
 
 # What the header of each recording gives: meas_date, subject_info,
@@ -80,6 +87,8 @@ def test_header_fields_reach_the_info(name):
     assert info["highpass"] == pytest.approx(highpass)
     assert info["lowpass"] == pytest.approx(lowpass)
     assert info["dev_head_t"] == mne.create_info(1, 1.0)["dev_head_t"]
+    # The notes: of the native header, and the patient comment of BMDSYS.
+    assert info["description"] == {"native": "resting, eyes closed", "bmdsys": "healthy"}.get(name)
 
 
 @pytest.mark.parametrize(
