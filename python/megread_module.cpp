@@ -304,14 +304,16 @@ void samples_into(const Recording &recording, py::array out, const Channels &cha
     const std::string &name = recording.path();
     if (!py::isinstance<py::array_t<double>>(out) || out.ndim() != 2 ||
         !(out.flags() & py::array::c_style) || !out.writeable())
-        throw py::value_error(name + ": read_into needs a writable C-contiguous float64 array of 2 dimensions");
+        throw py::value_error(name +
+                              ": read_into needs a writable C-contiguous float64 array of 2 dimensions");
     if (static_cast<std::size_t>(out.shape(0)) != rows ||
         static_cast<std::size_t>(out.shape(1)) != request.width())
         throw py::value_error(name + ": read_into needs an array of shape (" + std::to_string(rows) + ", " +
                               std::to_string(request.width()) + "), not (" + std::to_string(out.shape(0)) +
                               ", " + std::to_string(out.shape(1)) + ")");
     if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
-        throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) + ")");
+        throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) +
+                              ")");
     read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data());
 }
 

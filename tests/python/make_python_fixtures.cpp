@@ -226,7 +226,9 @@ std::vector<int> noise_samples(int slots, int ntp)
 // hardware filters, trials, segments and marker coils.
 void write_mne_recordings(const std::string &data)
 {
-    const auto trigger = [](int channel, long long t) { return channel == 9 ? double(t % 250 == 0) : noise(channel, t); };
+    const auto trigger = [](int channel, long long t) {
+        return channel == 9 ? double(t % 250 == 0) : noise(channel, t);
+    };
     fixtures::SampleLayout layout;
     layout.nchan = 9;
     layout.ntp = 2000;
@@ -385,7 +387,8 @@ void write_mne_recordings(const std::string &data)
         flag.name = "FLG_002";
         m.channels.push_back(flag);
         m.samples = noise_samples(6, 2000);
-        fixtures::write_biomagdata(data + (format == fixtures::BiomagDataFormat::atb ? "/mne_atb.dat" : "/mne_bmdsys.dat"), m);
+        const bool atb = format == fixtures::BiomagDataFormat::atb;
+        fixtures::write_biomagdata(data + (atb ? "/mne_atb.dat" : "/mne_bmdsys.dat"), m);
     }
 
     // DM1.0: coils from the built-in layout, EEG channels without positions.

@@ -29,7 +29,7 @@ def test_pip_installs_a_package_that_reads(tmp_path):
                     "--no-index", "--quiet", "--target", str(target), str(tree)], check=True)
 
     check = f"""
-import importlib.metadata, os, sys
+import importlib.metadata
 import numpy as np
 import megread
 assert megread.__file__.startswith({str(target)!r}), megread.__file__
