@@ -1,6 +1,7 @@
-// Writes the recording the plug-in benchmarks read: 256 channels of 16-bit
-// raw values in the swapped byte order (data_type 0, rawfile 1) at 1000 Hz,
-// 1 GiB of samples unless NTP says otherwise, each channel with a scale.
+// Writes the recording the benchmarks read (octave_bench.sh, bench_megread.py):
+// 256 magnetic channels in fT of 16-bit raw values in the swapped byte order
+// (data_type 0, rawfile 1) at 1000 Hz, 1 GiB of samples unless NCHAN and NTP
+// say otherwise, each channel with a scale.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
         for (int k = 0; k < layout.nchan; ++k) {
             h->ch[k].amvbit = 0.5f + 0.25f * static_cast<float>(k % 7);
             h->ch[k].calib = 1.3f;
+            sq_text::copy(h->ch[k].unit, sizeof h->ch[k].unit, "fT");
         }
         fixtures::write_recording(argv[1], *h);
     } catch (const std::exception &e) {

@@ -7,14 +7,18 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/sq_message.h"
 #include "tools/header_fields.h"
 #include "tools/recording.h"
 
@@ -46,6 +50,45 @@ using megtools::RecordingError;
     }
     throw py::value_error(e.what());
 }
+
+// The library's messages of one call, kept while the call runs (without the
+// GIL, on the calling thread) and handed to megread._messages afterwards,
+// with the GIL held: notes to MNE's logger, warnings as warnings.
+class Messages {
+public:
+    static void receive(sq_message_kind kind, const char *text, void *context) noexcept
+    {
+        try {
+            static_cast<Messages *>(context)->items_.emplace_back(kind == SQ_WARNING, text);
+        } catch (...) {
+            // Out of memory: the message is dropped, the call goes on.
+        }
+    }
+
+    // Emits the messages and forgets them; may raise (a warning turned
+    // into an error by the caller's filters).
+    void emit()
+    {
+        if (items_.empty())
+            return;
+        py::list list;
+        for (const auto &[warning, text] : items_)
+            list.append(py::make_tuple(warning, py::reinterpret_steal<py::str>(latin1(text))));
+        items_.clear();
+        py::module_::import("megread._messages").attr("emit")(list);
+    }
+
+private:
+    static PyObject *latin1(const std::string &text)
+    {
+        PyObject *s = PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+        if (s == nullptr)
+            throw py::error_already_set();
+        return s;
+    }
+
+    std::vector<std::pair<bool, std::string>> items_;
+};
 
 // Builds Python objects from the walk: megmeta's structs become dicts, its
 // struct arrays lists of dicts, its columns of numbers 1-D numpy arrays
@@ -143,12 +186,18 @@ std::unique_ptr<Recording> open(const py::object &path)
         throw py::type_error("path must be str, bytes or os.PathLike, not " +
                              std::string(py::str(py::type::of(path).attr("__name__"))));
     const std::string name = py::detail::cast_op<std::filesystem::path &>(converted).string();
+    Messages messages;
+    std::unique_ptr<Recording> recording;
     try {
         py::gil_scoped_release unlocked;
-        return std::make_unique<Recording>(name);
+        const sq_message_scope scope(&Messages::receive, &messages);
+        recording = std::make_unique<Recording>(name);
     } catch (const RecordingError &e) {
+        messages.emit();
         throw_python(e, path);
     }
+    messages.emit();
+    return recording;
 }
 
 py::dict header_dict(const Recording &recording, bool all_entries)
@@ -159,31 +208,46 @@ py::dict header_dict(const Recording &recording, bool all_entries)
     return builder.result();
 }
 
-// Widens the `count` floats that start `count` floats into `values` into
-// the `count` doubles of `values`, in place. Double i covers floats 2i and
-// 2i + 1 of the buffer, which hold the sources of doubles 2i - count and
+// Widens the count = `rows` x `width` floats that start count floats into
+// `values` into the count doubles of `values`, in place, row k times
+// factors[k] when `factors` is given. Double i covers floats 2i and 2i + 1
+// of the buffer, which hold the sources of doubles 2i - count and
 // 2i + 1 - count, both already widened when i < count: the samples need no
 // second buffer.
-void widen_in_place(double *values, std::size_t count)
+void widen_in_place(double *values, std::size_t rows, std::size_t width, const double *factors)
 {
     unsigned char *bytes = reinterpret_cast<unsigned char *>(values);
-    const unsigned char *floats = bytes + count * sizeof(float);
-    for (std::size_t i = 0; i < count; ++i) {
-        float f;
-        std::memcpy(&f, floats + i * sizeof f, sizeof f);
-        const double d = f;
-        std::memcpy(bytes + i * sizeof d, &d, sizeof d);
+    const unsigned char *floats = bytes + rows * width * sizeof(float);
+    for (std::size_t k = 0, i = 0; k < rows; ++k) {
+        const double factor = factors != nullptr ? factors[k] : 1.0;
+        for (std::size_t end = i + width; i < end; ++i) {
+            float f;
+            std::memcpy(&f, floats + i * sizeof f, sizeof f);
+            const double d = factors != nullptr ? f * factor : f;
+            std::memcpy(bytes + i * sizeof d, &d, sizeof d);
+        }
     }
 }
 
-// Samples of channels (from 0) over time points start to stop - 1 of an
-// open recording, read without the GIL: the caller makes sure that no one
-// else uses `recording` meanwhile.
-py::array_t<double> samples(const Recording &recording, const std::vector<long long> &channels,
-                            long long start, long long stop)
+// A request of channels (from 0; None for all of them) over time points
+// start to stop - 1 (stop None for the end of the recording).
+using Channels = std::optional<std::vector<long long>>;
+using Stop = std::optional<long long>;
+
+struct Request {
+    std::vector<int> numbers;  // from 1, as the recording counts them
+    long long start;
+    long long stop;
+    std::size_t width() const { return static_cast<std::size_t>(stop - start); }
+};
+
+// Checks a request against an open recording.
+Request check_request(const Recording &recording, const Channels &channels, long long start,
+                      const Stop &last)
 {
     const int nchan = recording.header().nchan;
     const long long points = recording.points();
+    const long long stop = last.value_or(points);
     const std::string &name = recording.path();
     try {
         // Samples without a reader are the cause, before any request is.
@@ -192,35 +256,83 @@ py::array_t<double> samples(const Recording &recording, const std::vector<long l
         throw py::value_error(e.what());
     }
     std::vector<int> numbers;
-    numbers.reserve(channels.size());
-    for (long long c : channels) {
-        if (c < 0 || c >= nchan)
-            throw py::value_error(name + ": channel " + std::to_string(c) + " outside 0 to " +
-                                  std::to_string(nchan - 1) + " (the recording has " +
-                                  std::to_string(nchan) + " channels)");
-        numbers.push_back(static_cast<int>(c) + 1);
+    if (!channels) {
+        // A count past the table is refused when the samples are read.
+        for (int c = 1; c <= std::min(nchan, SQ_MAX_CHANNELS); ++c)
+            numbers.push_back(c);
+    } else {
+        numbers.reserve(channels->size());
+        for (long long c : *channels) {
+            if (c < 0 || c >= nchan)
+                throw py::value_error(name + ": channel " + std::to_string(c) + " outside 0 to " +
+                                      std::to_string(nchan - 1) + " (the recording has " +
+                                      std::to_string(nchan) + " channels)");
+            numbers.push_back(static_cast<int>(c) + 1);
+        }
     }
     if (start < 0 || stop < start || stop > points)
         throw py::value_error(name + ": start " + std::to_string(start) + " and stop " + std::to_string(stop) +
                               " do not mark a span within the recording's " + std::to_string(points) +
                               " time points (0 <= start <= stop <= " + std::to_string(points) + ")");
+    return Request{std::move(numbers), start, stop};
+}
 
-    const std::size_t n = numbers.size();
-    const std::size_t width = static_cast<std::size_t>(stop - start);
-    py::array_t<double> out({n, width});
-    double *values = out.mutable_data();
+// Reads a checked request into `values`, rows of width() doubles, row k
+// times factors[k] when `factors` is given, without the GIL: the caller
+// makes sure that no one else uses `recording` meanwhile.
+void read_values(const Recording &recording, const Request &request, double *values, const double *factors)
+{
+    const std::size_t n = request.numbers.size();
+    const std::size_t width = request.width();
+    Messages messages;
     try {
         py::gil_scoped_release unlocked;
-        recording.read(numbers, static_cast<int>(start), static_cast<int>(width),
+        const sq_message_scope scope(&Messages::receive, &messages);
+        recording.read(request.numbers, static_cast<int>(request.start), static_cast<int>(width),
                        reinterpret_cast<float *>(values) + n * width);
-        widen_in_place(values, n * width);
+        widen_in_place(values, n, width, factors);
     } catch (const RecordingError &e) {
+        messages.emit();
+        const std::string &name = recording.path();
         PyObject *filename = PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
         if (filename == nullptr)
             throw py::error_already_set();
         throw_python(e, py::reinterpret_steal<py::object>(filename));
     }
+    messages.emit();
+}
+
+// Samples of a request of an open recording as a new array.
+py::array_t<double> samples(const Recording &recording, const Channels &channels, long long start,
+                            const Stop &stop)
+{
+    const Request request = check_request(recording, channels, start, stop);
+    py::array_t<double> out({request.numbers.size(), request.width()});
+    read_values(recording, request, out.mutable_data(), nullptr);
     return out;
+}
+
+// Samples of a request of an open recording, times `factors`, written
+// into `out`: a writable C-contiguous float64 array of their shape.
+void samples_into(const Recording &recording, py::array out, const Channels &channels,
+                  long long start, const Stop &stop, const py::array_t<double, py::array::c_style> &factors)
+{
+    const Request request = check_request(recording, channels, start, stop);
+    const std::size_t rows = request.numbers.size();
+    const std::string &name = recording.path();
+    if (!py::isinstance<py::array_t<double>>(out) || out.ndim() != 2 ||
+        !(out.flags() & py::array::c_style) || !out.writeable())
+        throw py::value_error(name +
+                              ": read_into needs a writable C-contiguous float64 array of 2 dimensions");
+    if (static_cast<std::size_t>(out.shape(0)) != rows ||
+        static_cast<std::size_t>(out.shape(1)) != request.width())
+        throw py::value_error(name + ": read_into needs an array of shape (" + std::to_string(rows) + ", " +
+                              std::to_string(request.width()) + "), not (" + std::to_string(out.shape(0)) +
+                              ", " + std::to_string(out.shape(1)) + ")");
+    if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
+        throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) +
+                              ")");
+    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data());
 }
 
 py::dict read_header(const py::object &path, bool all_entries)
@@ -228,8 +340,8 @@ py::dict read_header(const py::object &path, bool all_entries)
     return header_dict(*open(path), all_entries);
 }
 
-py::array_t<double> read_samples(const py::object &path, const std::vector<long long> &channels,
-                                 long long start, long long stop)
+py::array_t<double> read_samples(const py::object &path, const Channels &channels, long long start,
+                                 const Stop &stop)
 {
     return samples(*open(path), channels, start, stop);
 }
@@ -248,10 +360,17 @@ public:
         return header_dict(recording(), all_entries);
     }
 
-    py::array_t<double> read(const std::vector<long long> &channels, long long start, long long stop)
+    py::array_t<double> read(const Channels &channels, long long start, const Stop &stop)
     {
         const std::unique_lock<std::mutex> held = lock();
         return samples(recording(), channels, start, stop);
+    }
+
+    void read_into(py::array out, const Channels &channels, long long start, const Stop &stop,
+                   const py::array_t<double, py::array::c_style> &factors)
+    {
+        const std::unique_lock<std::mutex> held = lock();
+        samples_into(recording(), std::move(out), channels, start, stop, factors);
     }
 
     void close()
@@ -304,16 +423,21 @@ The tables ch, smpl, sgmt and marker hold the entries in use (nchan, nsmpl,
 no_segments and num_markers of them); all_entries=True gives every entry,
 as megmeta does.
 
+The library's notes (the master-header search) go to MNE's logger (the
+logging.Logger "mne", at level INFO) and its warnings (a header count past
+its table, a text cut) are RuntimeWarnings; nothing goes to standard error.
+
 Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording of a recognised format.)");
-    m.def("read_samples", &read_samples, py::arg("path"), py::arg("channels"), py::arg("start"),
-          py::arg("stop"),
+    m.def("read_samples", &read_samples, py::arg("path"), py::arg("channels") = py::none(),
+          py::arg("start") = 0, py::arg("stop") = py::none(),
           R"(Reads samples of the recording at `path` as a float64 array.
 
 The result has shape (len(channels), stop - start): row k holds channel
 channels[k] (counted from 0; repeats allowed) over time points start to
 stop - 1, in the physical units megsamples gives (raw acquisition data
-scaled by each channel's factor).
+scaled by each channel's factor). channels=None reads every channel and
+stop=None reads to the end of the recording. Messages as read_header.
 
 Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording, for a channel outside 0 to
@@ -324,7 +448,7 @@ reader, a file cut short).)");
     py::class_<OpenRecording>(m, "Recording", R"(A recording kept open: its header read once, samples read by span.
 
 Recording(path) opens the file and reads its header, with the library's
-notes on standard error, and raises as read_header does. header() and
+messages as read_header gives them, and raises as read_header does. header() and
 read() then give what read_header and read_samples would, without opening
 the file again. Reads from several threads take turns. close() (or the end
 of a with block) closes the file; header() and read() on a closed
@@ -332,8 +456,15 @@ recording raise ValueError.)")
         .def(py::init<const py::object &>(), py::arg("path"))
         .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
              "The header as a dict, as read_header gives it.")
-        .def("read", &OpenRecording::read, py::arg("channels"), py::arg("start"), py::arg("stop"),
+        .def("read", &OpenRecording::read, py::arg("channels") = py::none(), py::arg("start") = 0,
+             py::arg("stop") = py::none(),
              "Samples as a float64 array, as read_samples gives them, with the same exceptions.")
+        .def("read_into", &OpenRecording::read_into, py::arg("out"), py::arg("channels"), py::arg("start"),
+             py::arg("stop"), py::arg("factors"),
+             R"(Reads samples as read() does into `out`, row k times factors[k].
+
+`out` is a writable C-contiguous float64 array of shape (len(channels),
+stop - start), filled without a second buffer: the way MNE's Raw reads.)")
         .def("close", &OpenRecording::close, "Closes the file; closing again does nothing.")
         .def_property_readonly("closed", &OpenRecording::closed, "True once the recording is closed.")
         .def("__enter__",

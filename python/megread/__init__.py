@@ -6,20 +6,29 @@ one file open, its header read once, for many reads. read_raw gives an
 MNE-Python Raw object that reads its samples through a Recording when they
 are needed; use_coil_def gives MNE's forward modelling the coils of its
 channels. MNE-Python is imported only by read_raw and the coil functions.
+
+The library's notes go to MNE's logger (the logging.Logger "mne", at level
+INFO) and its warnings are RuntimeWarnings: nothing is written to standard
+error.
 """
 
 from ._megread import Recording, read_header, read_samples
 
-__all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def"]
+__version__ = "2.0.0"
+
+__all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def",
+           "__version__"]
 
 
-def read_raw(path, preload=False, verbose=None):
+def read_raw(fname, preload=False, verbose=None):
     """Reads a recording as an MNE-Python Raw object (a RawMegread).
 
     The samples stay in the file until they are needed (preload=False) and
     are then read through a Recording that stays open while the Raw lives
     (a copy, or the Raw after close(), opens the file again when it reads);
-    preload=True reads them all now and closes the file.
+    preload=True reads them all now and closes the file, and a file name
+    as preload reads them into a memory map there, as MNE's readers do.
+    verbose is MNE's: the library's notes show with verbose=True.
     Channel names come from the labels (an empty label becomes the channel
     number from 1, a repeated one gets "_<number>" appended), channel types
     from the type codes (magnetic "mag", magnetic reference "ref_meg",
@@ -32,11 +41,20 @@ def read_raw(path, preload=False, verbose=None):
     channel's first coil gives its position (millimetres to metres) and,
     for MEG channels, its orientation in loc; a MEG channel of several
     coils gets a coil type of its geometry, which MNE knows within
-    megread.use_coil_def. The result's `header` is the dict of read_header.
+    megread.use_coil_def.
+
+    The rest of the header reaches the info and the annotations: meas_date
+    from the date and time texts (read as UTC), subject_info from the
+    subject fields, highpass and lowpass from the hardware filter, the
+    marker coils and the EEG positions as info['dig'] (in the frame of the
+    MEG coils, MNE's device frame), and the trials and segments as
+    annotations "trial/type T/quality Q" (from the trial's trigger to its
+    end) and "segment/type S". The result's `header` is the dict of
+    read_header.
     """
     from ._raw import RawMegread
 
-    return RawMegread(path, preload=preload, verbose=verbose)
+    return RawMegread(fname, preload=preload, verbose=verbose)
 
 
 def use_coil_def(raw):

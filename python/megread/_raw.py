@@ -1,15 +1,18 @@
 """MNE-Python's Raw over megread: the info built from the header, the samples
 read span by span as MNE asks for them through one open Recording per file."""
 
+import datetime
 import math
 import os
+import re
 import threading
 
 import numpy as np
-from mne import create_info
+from mne import Annotations, create_info
 from mne.io import BaseRaw
+from mne.io._digitization import _make_dig_points
 from mne.io.constants import FIFF
-from mne.utils import verbose, warn
+from mne.utils import _check_fname, logger, verbose, warn
 
 from ._coils import place_coils
 from ._megread import Recording
@@ -106,6 +109,222 @@ def points_held(header, path):
     return max(0, min(points, held))
 
 
+# Month names the date texts use, English and Italian, whole or cut to
+# three letters.
+_MONTHS = {
+    name: number
+    for number, names in enumerate(
+        [
+            ("JAN", "GEN", "JANUARY", "GENNAIO"),
+            ("FEB", "FEBRUARY", "FEBBRAIO"),
+            ("MAR", "MARCH", "MARZO"),
+            ("APR", "APRIL", "APRILE"),
+            ("MAY", "MAG", "MAGGIO"),
+            ("JUN", "GIU", "JUNE", "GIUGNO"),
+            ("JUL", "LUG", "JULY", "LUGLIO"),
+            ("AUG", "AGO", "AUGUST", "AGOSTO"),
+            ("SEP", "SET", "SEPTEMBER", "SETTEMBRE"),
+            ("OCT", "OTT", "OCTOBER", "OTTOBRE"),
+            ("NOV", "NOVEMBER", "NOVEMBRE"),
+            ("DEC", "DIC", "DECEMBER", "DICEMBRE"),
+        ],
+        start=1,
+    )
+    for name in names
+}
+
+# The date texts the formats write: day, month (a number or a name) and a
+# year of four digits, with blanks, dots, slashes or dashes between them,
+# or none ("12 MAR 2002", "12-MAR-1991", "12.03.2002", "15/03/2008",
+# "15032008", "15MARCH2008"), and year-month-day with dashes. A year of
+# two or three digits is not read: it has no century.
+_DATES = [
+    re.compile(r"(?P<day>\d{1,2})[ ./-]*(?P<month>[A-Z]+)[ ./-]*(?P<year>\d{4})"),
+    re.compile(r"(?P<day>\d{1,2})(?P<sep>[ ./-]+)(?P<month>\d{1,2})(?P=sep)(?P<year>\d{4})"),
+    re.compile(r"(?P<day>\d{2})(?P<month>\d{2})(?P<year>\d{4})"),
+    re.compile(r"(?P<year>\d{4})-(?P<month>\d{1,2})-(?P<day>\d{1,2})"),
+]
+# Hours and minutes, then optionally seconds and their fraction: "10:20:30",
+# "10.20.30", "10:20", "10:20:30.25".
+_TIME = re.compile(r"(\d{1,2})[:.](\d{2})(?:[:.](\d{2})(?:[.,](\d{1,6}))?)?")
+
+# The seconds of a FIFF time stamp: a signed 32-bit number.
+_STAMP_RANGE = (-(2**31), 2**31 - 1)
+
+
+def read_date(date, time):
+    """The datetime (UTC) of a header's date and time texts, or None when
+    they do not read as one of the forms the formats write."""
+    date, time = date.strip().upper(), time.strip()
+    when = None
+    for form in _DATES:
+        found = form.fullmatch(date)
+        if found is not None:
+            month = found["month"]
+            month = int(month) if month.isdigit() else _MONTHS.get(month)
+            if month is not None:
+                when = int(found["year"]), month, int(found["day"])
+            break
+    clock = _TIME.fullmatch(time)
+    if when is None or clock is None:
+        return None
+    hours, minutes, seconds, fraction = clock.groups()
+    micro = int((fraction or "0").ljust(6, "0"))
+    try:
+        result = datetime.datetime(*when, int(hours), int(minutes), int(seconds or 0), micro,
+                                   tzinfo=datetime.timezone.utc)
+    except ValueError:  # 31 February, 25 o'clock
+        return None
+    stamp = (result - datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)).total_seconds()
+    if not _STAMP_RANGE[0] <= stamp <= _STAMP_RANGE[1]:
+        return None
+    return result
+
+
+def _meas_date(header, path):
+    """meas_date from the date and time texts: None without a date, and
+    None with a warning for texts that do not read."""
+    date, time = header["date"], header["time"]
+    if not date.strip() and not time.strip():
+        return None
+    when = read_date(date, time)
+    if when is None:
+        warn(f"{path}: meas_date left unset: the date {date!r} and time {time!r} "
+             "do not read as a date and time")
+    return when
+
+
+# The names the text formats write when the file holds none.
+_NO_NAMES = {"first_name": "FirstName", "last_name": "LastName"}
+_SEXES = {"M": FIFF.FIFFV_SUBJ_SEX_MALE, "F": FIFF.FIFFV_SUBJ_SEX_FEMALE}
+
+
+def _subject_info(header, path):
+    """subject_info from the header's subject fields, or None when it holds
+    none: names, id as his_id, sex, birth date, height (cm, given in m) and
+    weight (kg)."""
+    info = {}
+    for key in ("first_name", "last_name"):
+        text = header[key].strip()
+        if text and text != _NO_NAMES[key]:
+            info[key] = text
+    if header["id"].strip():
+        info["his_id"] = header["id"].strip()
+    sub = header["sub_info"]
+    sex = sub["sex"].strip().upper()
+    if sex:
+        info["sex"] = _SEXES.get(sex, FIFF.FIFFV_SUBJ_SEX_UNKNOWN)
+    birth = sub["birthyear"], sub["birthmonth"], sub["birthday"]
+    if any(birth):
+        try:
+            datetime.date(*birth)
+        except ValueError:
+            warn(f"{path}: birth date left unset: year {birth[0]}, month {birth[1]}, "
+                 f"day {birth[2]} is not a date")
+        else:
+            info["birthday"] = birth
+    if math.isfinite(sub["height"]) and sub["height"] > 0:
+        info["height"] = sub["height"] / 100.0
+    if math.isfinite(sub["weight"]) and sub["weight"] > 0:
+        info["weight"] = float(sub["weight"])
+    return info or None
+
+
+def _filters(header, sfreq, path):
+    """highpass and lowpass from the hardware filter (None for each that the
+    header does not hold: 0 is none), with a warning for values MNE cannot
+    hold (below 0, not a number, past the Nyquist frequency, crossed)."""
+    found = []
+    for key in ("hw_low_fr", "hw_hig_fr"):
+        value = header[key]
+        if value == 0:
+            found.append(None)
+        elif math.isfinite(value) and 0 < value <= sfreq / 2:
+            found.append(float(value))
+        else:
+            warn(f"{path}: {key} {value} Hz left out: not between 0 and the Nyquist "
+                 f"frequency {sfreq / 2} Hz")
+            found.append(None)
+    highpass, lowpass = found
+    if highpass is not None and lowpass is not None and highpass >= lowpass:
+        warn(f"{path}: hardware filters left out: hw_low_fr {highpass} Hz is not below "
+             f"hw_hig_fr {lowpass} Hz")
+        return None, None
+    return highpass, lowpass
+
+
+def _segment_point(header, start):
+    """The time point at which a segment starts: the table gives the byte in
+    the file where its samples begin (the first at start_data), which names
+    a time point of time-multiplexed samples. None for a byte that starts
+    no time point."""
+    offset = start - header["start_data"]
+    if offset == 0:
+        return 0
+    width = _WIDTHS.get(header["data_type"])
+    if header["multiplexed_data"] != 1 or width is None or header["nchan"] < 1 or offset < 0:
+        return None
+    point, rest = divmod(offset, width * header["nchan"])
+    return None if rest else point
+
+
+def _annotations(header, sfreq, points, path):
+    """The trials and segments as annotations: a trial from its trigger (its
+    first point after the pre-trigger points) to its end, described
+    "trial/type T/quality Q"; a segment over its time points, described
+    "segment/type S". All-zero entries carry nothing; entries outside the
+    time points are left out with a warning."""
+    onsets, durations, descriptions = [], [], []
+    left_out = []
+    for number, trial in enumerate(header["smpl"], start=1):
+        start, length, pre = trial["start"], trial["ntptot"], trial["ntppre"]
+        if not any(trial.values()):
+            continue
+        if start < 0 or length < 1 or not 0 <= pre < length or start + length > points:
+            left_out.append(f"trial {number}")
+            continue
+        onsets.append((start + pre) / sfreq)
+        durations.append((length - pre) / sfreq)
+        descriptions.append(f"trial/type {trial['type']}/quality {trial['quality']}")
+    for number, segment in enumerate(header["sgmt"], start=1):
+        if not any(segment.values()):
+            continue
+        start, length = _segment_point(header, segment["start"]), segment["ntptot"]
+        if start is None or length < 1 or start + length > points:
+            left_out.append(f"segment {number}")
+            continue
+        onsets.append(start / sfreq)
+        durations.append(length / sfreq)
+        descriptions.append(f"segment/type {segment['type']}")
+    if left_out:
+        warn(f"{path}: left out of the annotations, not within the {points} time points: "
+             + ", ".join(left_out))
+    return Annotations(onsets, durations, descriptions)
+
+
+def _dig(header, info, types):
+    """info['dig'] from the marker coils (HPI points, ident the coil number)
+    and the EEG channels with a position (EEG points), all in the frame of
+    the header's positions, that of the MEG coils: MNE's device frame.
+    None when there are none."""
+    markers = header["marker"]
+    hpi = [np.asarray(m["r_s"]["comp"], float) / 1000.0 for m in markers]
+    eeg = {
+        chan["ch_name"]: chan["loc"][:3].copy()
+        for chan, kind in zip(info["chs"], types)
+        if kind == "eeg" and np.isfinite(chan["loc"][:3]).all()
+    }
+    if not hpi and not eeg:
+        return None
+    dig = _make_dig_points(hpi=np.array(hpi).reshape(-1, 3) if hpi else None,
+                           dig_ch_pos=eeg or None, coord_frame="meg")
+    coils = [int(c) for c in header["i_coil"][: len(hpi)]]
+    if len(set(coils)) == len(coils) and all(c > 0 for c in coils):
+        for point, coil in zip((d for d in dig if d["kind"] == FIFF.FIFFV_POINT_HPI), coils):
+            point["ident"] = coil
+    return dig
+
+
 def _coil_frame(normal):
     """The rows ex, ey, ez of a coil's frame whose ez is `normal`, or None
     for a normal of length zero."""
@@ -121,8 +340,9 @@ def _coil_frame(normal):
 
 
 def _build_info(header, path):
-    """The measurement info, the original unit texts by name, and the
-    channels whose values cannot be put in SI units: a unit text not known
+    """The measurement info (channels, meas_date, subject_info,
+    description, filters, dig), the original unit texts by name, and the channels whose values
+    cannot be put in SI units: a unit text not known
     here, one that is not a magnetic unit on a MEG channel, or none on a
     MEG or EEG channel. Their values stay as read; a MEG channel keeps T as
     its unit, which is how MNE tells a magnetometer."""
@@ -155,14 +375,30 @@ def _build_info(header, path):
                 chan["unit"], chan["cal"] = si
             elif text or kind in ("mag", "ref_meg", "eeg"):
                 unscaled.append(f"{name} ({text!r})")
-        if ch["ncoils"] >= 1:
+        position = np.asarray(ch["pos"][0]["r_s"]["comp"], float) if ch["ncoils"] >= 1 else None
+        if position is not None and kind not in ("mag", "ref_meg") and not position.any():
+            position = None  # a coil at the origin: the format gives none
+        if position is not None:
             coil = ch["pos"][0]
-            chan["loc"][:3] = np.asarray(coil["r_s"]["comp"], float) / 1000.0
+            chan["loc"][:3] = position / 1000.0
             if kind in ("mag", "ref_meg"):
                 frame = _coil_frame(np.asarray(coil["u_s"]["comp"], float))
                 if frame is not None:
                     chan["loc"][3:12] = np.concatenate(frame)
+            else:
+                chan["coord_frame"] = FIFF.FIFFV_COORD_DEVICE
     place_coils(info["chs"], header["ch"], path)
+    highpass, lowpass = _filters(header, sfreq, path)
+    with info._unlock():
+        info["meas_date"] = _meas_date(header, path)
+        info["subject_info"] = _subject_info(header, path)
+        if header["notes"].strip():
+            info["description"] = header["notes"].strip()
+        if highpass is not None:
+            info["highpass"] = highpass
+        if lowpass is not None:
+            info["lowpass"] = lowpass
+        info["dig"] = _dig(header, info, types)
     return info, orig_units, unscaled
 
 
@@ -177,12 +413,17 @@ class _Reader:
         self._recording = recording
         self._lock = threading.Lock()
 
-    def read(self, channels, start, stop):
+    def _open(self):
         with self._lock:
             if self._recording is None:
                 self._recording = Recording(self._path)
-            recording = self._recording
-        return recording.read(channels, start, stop)
+            return self._recording
+
+    def read(self, channels, start, stop):
+        return self._open().read(channels, start, stop)
+
+    def read_into(self, out, channels, start, stop, factors):
+        self._open().read_into(out, channels, start, stop, factors)
 
     def close(self):
         with self._lock:
@@ -208,34 +449,41 @@ class RawMegread(BaseRaw):
     """
 
     @verbose
-    def __init__(self, path, preload=False, verbose=None):
-        path = os.path.abspath(os.fspath(path))
-        recording = Recording(path)
+    def __init__(self, fname, preload=False, verbose=None):
+        if isinstance(fname, bytes):
+            fname = os.fsdecode(fname)
+        fname = _check_fname(fname, "read", True, "fname")
+        logger.info(f"Reading {fname}")
+        recording = Recording(fname)
         header = recording.header()
         # Raises now for samples that cannot be read at all.
         recording.read([], 0, 0)
-        info, orig_units, unscaled = _build_info(header, path)
+        info, orig_units, unscaled = _build_info(header, fname)
         if unscaled:
             warn(
-                f"{path}: values kept as read, not in SI units, for the unit texts of "
+                f"{fname}: values kept as read, not in SI units, for the unit texts of "
                 + ", ".join(unscaled)
             )
         points = recording_points(header)
-        held = points_held(header, path)
+        held = points_held(header, fname)
         if held == 0:
-            raise ValueError(f"{path}: the file holds none of its {points} time points")
+            raise ValueError(f"{fname}: the file holds none of its {points} time points")
         if held < points:
-            warn(f"{path}: the file holds {held} of its {points} time points; reading those")
+            warn(f"{fname}: the file holds {held} of its {points} time points; reading those")
         super().__init__(
             info,
             preload,
-            filenames=[path],
+            filenames=[fname],
             last_samps=[held - 1],
-            raw_extras=[{"nchan": header["nchan"], "header": header, "reader": _Reader(path, recording)}],
+            raw_extras=[{"nchan": header["nchan"], "header": header, "reader": _Reader(fname, recording)}],
             orig_format="single",
             orig_units=orig_units,
             verbose=verbose,
         )
+        # MNE finds the arguments of its own readers on the stack; these
+        # are given here.
+        self._init_kwargs = {"fname": fname, "preload": preload, "verbose": verbose}
+        self.set_annotations(_annotations(header, info["sfreq"], held, fname))
         if self.preload:
             self.close()
 
@@ -249,13 +497,28 @@ class RawMegread(BaseRaw):
         """The header dict of the recording (megread.read_header)."""
         return self._raw_extras[0]["header"]
 
+    @verbose
+    def _read_segment(self, start=0, stop=None, sel=None, data_buffer=None, projector=None, verbose=None):
+        """MNE's read of a span, into a buffer allocated without zeroing it:
+        every value is read into it, and the zeros MNE would allocate cost
+        more than the read (their pages are touched one by one)."""
+        first = int(start)
+        last = self.n_times if stop is None else min(int(stop), self.n_times)
+        if data_buffer is None and first < last:
+            rows = self.info["nchan"] if sel is None else len(np.arange(self.info["nchan"])[sel])
+            data_buffer = np.empty((rows, last - first), self._dtype)
+        return super()._read_segment(start, stop, sel, data_buffer, projector, verbose)
+
     def _read_segment_file(self, data, idx, fi, start, stop, cals, mult):
         """Reads time points start to stop - 1 of the channels idx (a slice
         or indices of the file's channels) into data, calibrated."""
         channels = np.arange(self._raw_extras[fi]["nchan"])[idx]
-        one = self._raw_extras[fi]["reader"].read(channels, start, stop)
-        if mult is None:
-            data[:] = one
+        reader = self._raw_extras[fi]["reader"]
+        if mult is None and data.dtype == np.float64 and data.flags.c_contiguous and data.flags.writeable:
+            # Straight into MNE's buffer, calibrated on the way.
+            reader.read_into(data, channels, start, stop, np.ravel(cals))
+        elif mult is None:
+            data[:] = reader.read(channels, start, stop)
             data *= cals
         else:
-            data[:] = mult @ one
+            data[:] = mult @ reader.read(channels, start, stop)

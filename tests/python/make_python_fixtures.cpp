@@ -4,6 +4,7 @@
 // channel. Usage: make_python_fixtures DATA HOME.
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -324,6 +325,214 @@ void write_text_recordings(const std::string &data)
     write_expected(data + "/dm10.dat", e);
 }
 
+// Values that look like measured data to MNE's own reader test: every
+// channel independent of the others, within -1000 to 1000.
+double noise(int channel, long long t)
+{
+    std::uint64_t x = static_cast<std::uint64_t>(channel) * 0x9E3779B97F4A7C15ULL ^
+                      static_cast<std::uint64_t>(t) * 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 31;
+    x *= 0x94D049BB133111EBULL;
+    x ^= x >> 29;
+    return static_cast<double>(static_cast<int>(x % 2001) - 1000);
+}
+
+// noise() of `slots` slots over `ntp` points, time point after time point,
+// the last slot a trigger that is 1 every 250 points.
+std::vector<int> noise_samples(int slots, int ntp)
+{
+    std::vector<int> v;
+    for (int t = 0; t < ntp; ++t)
+        for (int s = 0; s < slots; ++s)
+            v.push_back(s + 1 < slots ? static_cast<int>(noise(s + 1, t)) : (t % 250 == 0));
+    return v;
+}
+
+// The recordings MNE's own reader test reads, one of each recognised format,
+// of magnetic channels in fT, EEG channels in uV (with positions in
+// mne_native.raw, mne_runfile.run, mne_atb.dat and mne_bmdsys.dat) and a
+// trigger last, 2000 time points of noise() each. mne_native.raw also holds
+// every header field that has a place in MNE: date and time, subject,
+// hardware filters, trials, segments and marker coils.
+void write_mne_recordings(const std::string &data)
+{
+    const auto trigger = [](int channel, long long t) {
+        return channel == 9 ? double(t % 250 == 0) : noise(channel, t);
+    };
+    fixtures::SampleLayout layout;
+    layout.nchan = 9;
+    layout.ntp = 2000;
+    layout.data_type = 3;
+    layout.rawfile = 1;
+    auto h = fixtures::make_sample_header(layout);
+    h->smpfq = 500.0f;
+    fixtures::describe_channels(*h, {{"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                                     {"MAG_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
+                                     {"MAG_3", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}, 2.0f},
+                                     {"MAG_4", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                                     {"REF_1", SQ_CH_MAGNETIC_REF, "fT", {1.0f}},
+                                     {"EEG_1", SQ_CH_ELECTRIC, "uV", {1.0f}},
+                                     {"EEG_2", SQ_CH_ELECTRIC, "uV", {1.0f}},
+                                     {"EEG_3", SQ_CH_ELECTRIC, "uV", {1.0f}, 0.5f},
+                                     {"TRIG", SQ_CH_DIGITAL, "", {}}});
+    sq_text::copy(h->date, "17-JUN-2004");
+    sq_text::copy(h->time, "09:41:07");
+    sq_text::copy(h->first_name, "Ada");
+    sq_text::copy(h->last_name, "Lovelace");
+    sq_text::copy(h->id, "S042");
+    sq_text::copy(h->notes, "resting, eyes closed");
+    h->sub_info.sex = 'F';
+    h->sub_info.height = 165.0f;
+    h->sub_info.weight = 58.5f;
+    h->sub_info.birthday = 10;
+    h->sub_info.birthmonth = 12;
+    h->sub_info.birthyear = 1985;
+    h->hw_low_fr = 0.1f;
+    h->hw_hig_fr = 100.0f;
+    // Four trials of 300 points with 50 before the trigger, of types 1 and
+    // 2, the last of quality 1; two segments of 1000 points, which start at
+    // the bytes of their first time point.
+    h->nsmpl = 4;
+    for (int k = 0; k < h->nsmpl; ++k)
+        h->smpl[k] = {100 + 400 * k, 300, 50, 1 + k % 2, k == 3 ? 1 : 0};
+    h->no_segments = 2;
+    h->sgmt[0] = {h->start_data, 1000, 1, 2, 0};
+    h->sgmt[1] = {h->start_data + 1000 * h->nchan * 2, 1000, 2, 2, 2};
+    // Three marker coils, numbered 2, 3 and 5.
+    h->num_markers = 3;
+    for (int m = 0; m < h->num_markers; ++m) {
+        h->i_coil[m] = m == 2 ? 5 : m + 2;
+        h->marker[m].r_s = {{10.0f * m, -20.0f, 30.0f + m}};
+        h->marker[m].u_s = {{0.0f, 0.0f, 1.0f}};
+    }
+    fixtures::write_recording(data + "/mne_native.raw", *h, trigger);
+
+    // Fields that do not fit: a year without its century, a birth date that
+    // is no date, a low-pass past the Nyquist frequency, a trial past the
+    // end and a segment that starts within a time point.
+    sq_text::copy(h->date, "12 MAR 01");
+    sq_text::copy(h->time, "10:20:30");
+    h->sub_info.birthmonth = 13;
+    h->sub_info.birthday = 40;
+    h->hw_low_fr = 0.5f;
+    h->hw_hig_fr = 900.0f;
+    h->nsmpl = 2;
+    h->smpl[0] = {100, 300, 50, 7, 0};
+    h->smpl[1] = {1900, 300, 50, 7, 0};
+    h->no_segments = 1;
+    h->sgmt[0] = {h->start_data + 3, 1000, 1, 2, 0};
+    h->num_markers = 0;
+    sq_text::copy(h->notes, "");
+    fixtures::write_recording(data + "/mne_bad_fields.raw", *h, trigger);
+
+    // Channel by channel, 32-bit values in the other byte order, EEG
+    // channels without positions.
+    fixtures::SampleLayout blocks;
+    blocks.nchan = 6;
+    blocks.ntp = 2000;
+    blocks.data_type = 1;
+    blocks.multiplexed = false;
+    blocks.aligned = true;
+    blocks.rawfile = 1;
+    auto b = fixtures::make_sample_header(blocks);
+    b->smpfq = 1000.0f;
+    fixtures::describe_channels(*b, {{"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                                     {"MAG_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
+                                     {"MAG_3", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                                     {"EEG_1", SQ_CH_ELECTRIC, "uV", {}},
+                                     {"EEG_2", SQ_CH_ELECTRIC, "uV", {}},
+                                     {"TRIG", SQ_CH_DIGITAL, "", {}}});
+    fixtures::write_recording(data + "/mne_blocks.raw", *b,
+                              [](int c, long long t) { return c == 6 ? double(t % 250 == 0) : noise(c, t); });
+
+    // A legacy 256-channel raw file, EEG channels without positions.
+    fixtures::SampleLayout legacy;
+    legacy.nchan = 5;
+    legacy.ntp = 2000;
+    legacy.data_type = 0;
+    legacy.start_data = static_cast<int>(sizeof(header));
+    legacy.rawfile = 1;
+    auto lh = fixtures::make_sample_header(legacy);
+    fixtures::describe_channels(*lh, {{"MAG_001", SQ_CH_MAGNETIC, "fT", {1.0f}},
+                                      {"MAG_002", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
+                                      {"ELE_1", SQ_CH_ELECTRIC, "uV", {}},
+                                      {"ELE_2", SQ_CH_ELECTRIC, "uV", {}},
+                                      {"TRIG", SQ_CH_DIGITAL, "", {}}});
+    const std::string legacy_path = data + "/mne_legacy.raw";
+    fixtures::write_recording(legacy_path, *lh,
+                              [](int c, long long t) { return c == 5 ? double(t % 250 == 0) : noise(c, t); });
+    auto l = fixtures::make_legacy_header(legacy.nchan, "Cyd");
+    l->header_size = static_cast<int>(sizeof(header));
+    l->header_type = 4;
+    l->rawfile = 1;
+    l->isns = 45;
+    l->ntpdata = legacy.ntp;
+    l->smpfq = 2000.0f;
+    l->nmagch = 2;
+    l->nelech = 2;
+    sq_text::copy(l->date, "03-NOV-1999");
+    sq_text::copy(l->time, "16:05:00");
+    for (int c = 0; c < legacy.nchan; ++c)
+        l->ch[c] = lh->ch[c];
+    fixtures::overwrite_head(legacy_path, fixtures::legacy_header_bytes(*l));
+
+    // BIOMAG_RUNFILE, its EEG channels with positions.
+    fixtures::RunfileRecording r;
+    const char *runfile_names[] = {"MAG_1", "MAG_2", "MAG_REF_1", "ELC_1", "ELC_2", "TRIGGER"};
+    for (int k = 0; k < 6; ++k) {
+        fixtures::RunfileChannel c;
+        c.name = runfile_names[k];
+        c.units = k < 3 ? "fT/V" : k < 5 ? "uV" : "";
+        c.position[0] = 1.0f + k;
+        c.position[2] = 8.0f;
+        c.gain = 1.0f;
+        c.conversion_factor = 1.0f;
+        r.channels.push_back(c);
+    }
+    r.samples = noise_samples(6, 2000);
+    fixtures::write_runfile(data + "/mne_runfile.run", r);
+
+    // ATB-BIOMAGDATA and BMDSYS-Apollo55, EEG channels with positions.
+    for (auto format : {fixtures::BiomagDataFormat::atb, fixtures::BiomagDataFormat::bmdsys}) {
+        fixtures::BiomagDataRecording m;
+        m.format = format;
+        m.units[0] = m.units[1] = "fT";
+        m.units[2] = "uV";
+        const fixtures::SensorSection sections[] = {
+            fixtures::SensorSection::magnetic, fixtures::SensorSection::magnetic,
+            fixtures::SensorSection::reference, fixtures::SensorSection::electric,
+            fixtures::SensorSection::electric};
+        int numbers[6] = {};
+        for (int k = 0; k < 5; ++k) {
+            fixtures::SensorChannel c;
+            c.section = sections[k];
+            c.number = ++numbers[static_cast<int>(c.section)];
+            c.position[0] = 1.0f + k;
+            c.position[2] = 8.0f;
+            c.calibration = 1.0f;
+            m.channels.push_back(c);
+        }
+        fixtures::SensorChannel flag;
+        flag.section = fixtures::SensorSection::flag;
+        flag.name = "FLG_002";
+        m.channels.push_back(flag);
+        m.samples = noise_samples(6, 2000);
+        const bool atb = format == fixtures::BiomagDataFormat::atb;
+        fixtures::write_biomagdata(data + (atb ? "/mne_atb.dat" : "/mne_bmdsys.dat"), m);
+    }
+
+    // DM1.0: coils from the built-in layout, EEG channels without positions.
+    fixtures::IfnRecording d = fixtures::example_ifn();
+    d.channels[4].type = "ELE";
+    d.channels[4].label = "EEG_5";
+    d.channels[4].unit = "uV";
+    d.channels[4].mv_to_unit = 0.25f;
+    d.channels[5].unit = "";
+    d.ntp = 2000;
+    fixtures::write_ifn_recording(data + "/mne_dm10.dat", d,
+                                  [](int c, long long t) { return c == 6 ? double(t % 250 == 0) : noise(c, t); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -338,6 +547,11 @@ int main(int argc, char **argv)
         write_native_recordings(data);
         write_coil_recording(data);
         write_text_recordings(data);
+        write_mne_recordings(data);
+        // A slot map that lacks the trigger: the counts do not add up.
+        fixtures::RunfileRecording warned = fixtures::example_runfile();
+        warned.slot_map = {"MAG_1", "ELC_1"};
+        fixtures::write_runfile(data + "/warned.run", warned);
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
         // The site: data folders for the master-header lookup, and an empty
         // calibration folder, so that coils come from the built-in layouts.

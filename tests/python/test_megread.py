@@ -1,6 +1,7 @@
 """read_header, read_samples and Recording on a recording of every
 recognised format."""
 
+import logging
 import os
 import pathlib
 from concurrent.futures import ThreadPoolExecutor
@@ -210,3 +211,46 @@ def test_a_file_cut_short_reads_up_to_its_end():
     path = data_file("truncated.raw")
     assert megread.read_header(path)["ntpdata"] == 300
     np.testing.assert_array_equal(megread.read_samples(path, [0, 1], 0, 250), expected(path, 2))
+
+
+def test_mne_defaults_read_every_channel_to_the_end():
+    path = recording("native")
+    whole = megread.read_samples(path, range(16), 0, 2000)
+    np.testing.assert_array_equal(megread.read_samples(path), whole)
+    np.testing.assert_array_equal(megread.read_samples(path, [3, 1], 1990), whole[[3, 1], 1990:])
+    np.testing.assert_array_equal(megread.read_samples(path, stop=7), whole[:, :7])
+    with megread.Recording(path) as r:
+        np.testing.assert_array_equal(r.read(), whole)
+        np.testing.assert_array_equal(r.read(start=1999), whole[:, 1999:])
+
+
+def test_read_into_fills_the_array_given_with_factors():
+    path = recording("native")
+    whole = megread.read_samples(path)
+    factors = np.arange(1.0, 4.0)
+    with megread.Recording(path) as r:
+        out = np.full((3, 50), np.nan)
+        r.read_into(out, [5, 0, 5], 10, 60, factors)
+        np.testing.assert_array_equal(out, whole[[5, 0, 5], 10:60] * factors[:, None])
+        for bad in (np.zeros((3, 50), np.float32), np.zeros((50, 3)).T, np.zeros((3, 49))):
+            with pytest.raises(ValueError, match="read_into needs"):
+                r.read_into(bad, [5, 0, 5], 10, 60, factors)
+        with pytest.raises(ValueError, match="one factor per channel"):
+            r.read_into(out, [5, 0, 5], 10, 60, factors[:2])
+
+
+def test_library_messages_reach_the_logger_and_warnings_not_stderr(capfd, caplog):
+    caplog.set_level(logging.INFO, logger="mne")
+    capfd.readouterr()
+    with pytest.warns(RuntimeWarning) as caught:
+        megread.read_header(data_file("warned.run"))
+    assert [str(w.message) for w in caught] == [
+        "WARNING! Total number of channels different from the sum of all channels of different kind"]
+    megread.read_samples(recording("native"), [0], 0, 1)
+    notes = [(r.name, r.levelname, r.getMessage()) for r in caplog.records]
+    assert ("mne", "INFO", "WARNING ! No master header found.") in notes
+    assert capfd.readouterr() == ("", "")
+
+
+def test_version():
+    assert isinstance(megread.__version__, str) and megread.__version__[0].isdigit()

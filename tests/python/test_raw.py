@@ -2,6 +2,7 @@
 recognised format."""
 
 import gc
+import logging
 import os
 import pickle
 
@@ -153,8 +154,42 @@ def test_projections_read_every_channel_they_need():
     np.testing.assert_allclose(referenced, whole[eeg[:1]] - whole[eeg].mean(axis=0), rtol=1e-9)
 
 
-# What the library writes on standard error each time it opens native.raw.
+# The note the library gives MNE's logger each time it opens native.raw.
 NOTE = "WARNING ! No master header found."
+
+
+@pytest.fixture
+def notes(capfd):
+    """Counts the library's notes on native.raw that reached MNE's logger
+    since the last count, with MNE's log level at info, and checks that
+    nothing reached standard error."""
+    from mne.utils import use_log_level
+
+    log = Messages()
+    logging.getLogger("mne").addHandler(log)
+    try:
+        with use_log_level("info"):
+
+            def count():
+                assert capfd.readouterr().err == ""
+                new = log.texts.count(NOTE)
+                log.texts.clear()
+                return new
+
+            yield count
+    finally:
+        logging.getLogger("mne").removeHandler(log)
+
+
+class Messages(logging.Handler):
+    """The texts that reach MNE's logger."""
+
+    def __init__(self):
+        super().__init__()
+        self.texts = []
+
+    def emit(self, record):
+        self.texts.append(record.getMessage())
 
 
 def open_files(path):
@@ -172,11 +207,11 @@ def open_files(path):
     return links.count(path)
 
 
-def test_a_lazy_raw_opens_its_file_once(capfd):
+def test_a_lazy_raw_opens_its_file_once(notes):
     path = recording("native")
-    capfd.readouterr()
-    raw = read_raw("native")
-    assert capfd.readouterr().err.count(NOTE) == 1
+    with pytest.warns(RuntimeWarning, match=UNSCALED_WARNING):
+        raw = megread.read_raw(path)
+    assert notes() == 1
     assert open_files(path) == 1
     whole = raw.get_data()
     parts = [raw.get_data(start=start, stop=start + 300) for start in range(0, raw.n_times, 300)]
@@ -184,7 +219,7 @@ def test_a_lazy_raw_opens_its_file_once(capfd):
     np.testing.assert_array_equal(raw.get_data(picks=[3, 1], start=17, stop=99), whole[[3, 1], 17:99])
     raw.crop(tmin=100 / raw.info["sfreq"])
     np.testing.assert_array_equal(raw.get_data(), whole[:, 100:])
-    assert capfd.readouterr().err == ""
+    assert notes() == 0
     assert open_files(path) == 1
 
     # Closing gives the file back; a read after it opens the file again.
@@ -192,25 +227,39 @@ def test_a_lazy_raw_opens_its_file_once(capfd):
         pass
     assert open_files(path) == 0
     np.testing.assert_array_equal(raw.get_data(start=5, stop=9), whole[:, 105:109])
-    assert capfd.readouterr().err.count(NOTE) == 1
+    assert notes() == 1
     assert open_files(path) == 1
 
 
-def test_copies_and_pickles_read_through_a_file_of_their_own(capfd):
+def test_a_quiet_raw_says_nothing(capfd):
+    log = Messages()
+    logging.getLogger("mne").addHandler(log)
+    capfd.readouterr()
+    try:
+        read_raw("native").get_data()
+    finally:
+        logging.getLogger("mne").removeHandler(log)
+    assert log.texts == []
+    assert capfd.readouterr() == ("", "")
+
+
+def test_copies_and_pickles_read_through_a_file_of_their_own(notes):
     raw = read_raw("native")
     whole = raw.get_data()
     sfreq = raw.info["sfreq"]
-    capfd.readouterr()
+    notes()
 
-    cropped = raw.copy().crop(tmin=10 / sfreq, tmax=500 / sfreq).load_data(verbose=False)
+    cropped = raw.copy().crop(tmin=10 / sfreq, tmax=500 / sfreq).load_data()
     np.testing.assert_array_equal(cropped.get_data(), whole[:, 10:501])
+    # ... and verbose=False silences the notes of an open.
+    raw.copy().load_data(verbose=False)
     lazy = raw.copy().crop(tmin=20 / sfreq)
     for start in range(0, lazy.n_times, 400):
         np.testing.assert_array_equal(lazy.get_data(start=start, stop=start + 400),
                                       whole[:, 20 + start:20 + start + 400])
     np.testing.assert_array_equal(raw.get_data(), whole)
     # One open for each copy that read; the original kept its own.
-    assert capfd.readouterr().err.count(NOTE) == 2
+    assert notes() == 2
 
     again = pickle.loads(pickle.dumps(raw.copy().crop(tmin=30 / sfreq)))
     np.testing.assert_array_equal(again.get_data(), whole[:, 30:])
