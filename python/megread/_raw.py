@@ -6,13 +6,14 @@ import math
 import os
 import re
 import threading
+from pathlib import Path
 
 import numpy as np
 from mne import Annotations, create_info
 from mne.io import BaseRaw
 from mne.io._digitization import _make_dig_points
 from mne.io.constants import FIFF
-from mne.utils import _check_fname, logger, verbose, warn
+from mne.utils import _validate_type, logger, verbose, warn
 
 from ._coils import place_coils
 from ._megread import Recording
@@ -452,8 +453,11 @@ class RawMegread(BaseRaw):
     def __init__(self, fname, preload=False, verbose=None):
         if isinstance(fname, bytes):
             fname = os.fsdecode(fname)
-        fname = _check_fname(fname, "read", True, "fname")
+        _validate_type(fname, "path-like", "fname")
+        fname = str(Path(fname).expanduser().absolute())
         logger.info(f"Reading {fname}")
+        # The library refuses what is not a regular file with the errno of
+        # its real cause (a FIFO is not "a directory"), never waiting on it.
         recording = Recording(fname)
         header = recording.header()
         # Raises now for samples that cannot be read at all.

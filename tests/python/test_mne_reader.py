@@ -48,7 +48,7 @@ def test_init_kwargs_reopen_the_recording():
     # Paths as MNE takes them, and as bytes.
     for name in (pathlib.Path(path), os.fsencode(path)):
         assert megread.read_raw(name, verbose="error")._init_kwargs["fname"] == path
-    with pytest.raises(OSError, match="Need a file for fname but found a directory"):
+    with pytest.raises(IsADirectoryError, match=os.path.dirname(path)):
         megread.read_raw(os.path.dirname(path))
 
 
