@@ -1,6 +1,8 @@
 // Reading and editing INI files, and locating the site configuration.
 #include "support/rk_ini.h"
 
+#include "support/rk_file.h"
+#include "support/rk_replace.h"
 #include "support/rk_support.h"
 
 #include <sys/types.h>
@@ -218,19 +220,30 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-void save_lines(const iniFileStruct *ini)
+// Writes the table in place of `path`; `made` tells whether the new file
+// could be made at all.
+bool write_lines(const iniFileStruct *ini, const char *path, bool &made)
+{
+    rk_replacement out(path);
+    made = out.stream() != nullptr;
+    if (!made)
+        return false;
+    for (int i = 0; i < ini->nLines; ++i)
+        std::fputs(ini->lines[i], out.stream());
+    return out.commit();
+}
+
+// The target, or fileName when no file can be made beside the target; a
+// write that failed once begun is not tried again elsewhere.
+bool save_lines(const iniFileStruct *ini)
 {
     char target[kPathRoom];
-    FILE *out = nullptr;
-    if (save_target(ini, target, sizeof target))
-        out = std::fopen(target, "w");
-    if (out == nullptr)
-        out = std::fopen(ini->fileName, "w");
-    if (out == nullptr)
-        return;
-    for (int i = 0; i < ini->nLines; ++i)
-        std::fputs(ini->lines[i], out);
-    std::fclose(out);
+    bool made = false;
+    if (save_target(ini, target, sizeof target) && write_lines(ini, target, made))
+        return true;
+    if (made)
+        return false;
+    return write_lines(ini, ini->fileName, made);
 }
 
 } // namespace
@@ -292,26 +305,32 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     if (type != iniRead && has_path && std::strlen(path) > static_cast<size_t>(RK_INI_TEXT_MAX))
         return nullptr;
 
-    auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
-    if (ini == nullptr)
-        return nullptr;
-    ini->openType = type;
-
     if (type == iniRead) {
-        ini->file = std::fopen(path, "r");
-        if (ini->file == nullptr) {
-            std::free(ini);
+        FILE *file = rk_fopen_regular(path);
+        if (file == nullptr)
+            return nullptr;
+        auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
+        if (ini == nullptr) {
+            std::fclose(file);
             return nullptr;
         }
+        ini->openType = type;
+        ini->file = file;
         return ini;
     }
 
-    if (!has_path) {
-        copy_bounded(ini->fileName, kDefaultEditName, sizeof ini->fileName);
-        return ini;
+    FILE *in = has_path ? rk_fopen_regular(path) : nullptr;
+    auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
+    if (ini != nullptr)
+        ini->lines = static_cast<char(*)[RK_INI_LINE_SIZE]>(std::calloc(RK_INI_MAX_LINES, RK_INI_LINE_SIZE));
+    if (ini == nullptr || ini->lines == nullptr) {
+        if (in != nullptr)
+            std::fclose(in);
+        std::free(ini);
+        return nullptr;
     }
-    copy_bounded(ini->fileName, path, sizeof ini->fileName);
-    FILE *in = std::fopen(path, "r");
+    ini->openType = type;
+    copy_bounded(ini->fileName, has_path ? path : kDefaultEditName, sizeof ini->fileName);
     if (in == nullptr)
         return ini;
     for (off_t start = ftello(in); ini->nLines < RK_INI_MAX_LINES &&
@@ -324,6 +343,7 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     const bool cut = ini->nLines == RK_INI_MAX_LINES && std::fgetc(in) != EOF;
     std::fclose(in);
     if (cut) {
+        std::free(ini->lines);
         std::free(ini);
         return nullptr;
     }
@@ -405,17 +425,20 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     return 1;
 }
 
-void rk_iniClose(iniFileStruct *ini)
+int32_t rk_iniClose(iniFileStruct *ini)
 {
     if (ini == nullptr)
-        return;
+        return 0;
+    bool closed = true;
     if (ini->openType == iniRead) {
         if (ini->file != nullptr)
             std::fclose(ini->file);
     } else {
-        save_lines(ini);
+        closed = save_lines(ini);
+        std::free(ini->lines);
     }
     std::free(ini);
+    return closed ? 1 : 0;
 }
 
 int rk_browserIniHomePath(char *dest, size_t size)

@@ -31,16 +31,18 @@ enum iniTypeKey : int32_t {
     iniString = 4, // text buffer of at least RK_INI_LINE_SIZE chars
 };
 
-// One open INI file. The record is about 2.5 MB (the edit-mode line table):
-// never declare one on the stack or as a member of something that lives
-// there. rk_iniOpen creates it on the heap and rk_iniClose destroys it;
-// iniFilePtr below closes it on every way out of a scope.
+// One open INI file. rk_iniOpen creates it on the heap and rk_iniClose
+// destroys it; iniFilePtr below closes it on every way out of a scope. A
+// read-mode record is small; an edit-mode record holds its line table of
+// about 2.5 MB in a block of its own.
 struct iniFileStruct {
     char fileName[RK_INI_LINE_SIZE]; // edit modes: the path opened, or "/browser.ini"
     char saveDir[RK_INI_LINE_SIZE];  // empty; set before closing to save into this folder
     char saveAsNamed;                // 0; set before closing to save under fileName exactly
     FILE *file;                      // read mode: the open file
-    char lines[RK_INI_MAX_LINES][RK_INI_LINE_SIZE]; // edit modes: the file's lines, each with its line feed
+    // Edit modes: RK_INI_MAX_LINES zero-filled slots, the file's lines in
+    // order, each with its line feed; null in read mode.
+    char (*lines)[RK_INI_LINE_SIZE];
     int32_t nLines;                  // edit modes: slots of lines in use
     iniOpenType openType;
 };
@@ -49,7 +51,9 @@ static_assert(std::is_trivial_v<iniFileStruct>, "iniFileStruct is created zero-f
 // Read mode (iniRead): opens `path` for reading, or gives null when the path
 // is null or empty, the file cannot be opened or memory is short.
 // Edit modes: loads the lines of `path` ("/browser.ini" when null or empty);
-// a missing file gives an empty table. Gives null when memory is short, when
+// a file that cannot be opened gives an empty table. In every mode the file
+// is opened without waiting on it and read only when it is a regular file:
+// a folder, a FIFO or a device counts as a file that cannot be opened. Gives null when memory is short, when
 // the path is longer than RK_INI_TEXT_MAX characters, or when the file has
 // more than RK_INI_MAX_LINES lines (saving the table would cut the file).
 iniFileStruct *rk_iniOpen(const char *path, iniOpenType type);
@@ -75,9 +79,14 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
 
 // Read mode: closes the file. Edit modes: writes the table back (into
 // saveDir, under fileName, or into the home folder, as the mode and fields
-// say; under fileName when that target cannot be written; silently nothing
-// when neither can). Destroys the record in every case; null is ignored.
-void rk_iniClose(iniFileStruct *ini);
+// say; under fileName when no file can be made beside that target). The
+// table is written beside the file it replaces and renamed over it only
+// once complete on disk, so a failed save (a full disk, say) leaves the old
+// file byte for byte; what is there and is not a regular file is never
+// written over. Gives 1 when the record was closed and, in edit mode, the
+// table saved; 0 when the save failed (or for null). Destroys the record in
+// every case; prints nothing.
+int32_t rk_iniClose(iniFileStruct *ini);
 
 struct iniFileCloser {
     void operator()(iniFileStruct *ini) const { rk_iniClose(ini); }
