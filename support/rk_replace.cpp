@@ -24,10 +24,11 @@ std::string folder_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name beside `target` that no file has yet.
+// A name in the folder of `target` that no file of this process has yet;
+// short, so that it fits wherever the target's own name does.
 std::string unique_name(const std::string &target, const char *tag)
 {
-    return target + "." + tag + "-" + std::to_string(static_cast<long>(getpid())) + "-" +
+    return folder_of(target) + "/." + tag + "-" + std::to_string(static_cast<long>(getpid())) + "-" +
            std::to_string(name_counter.fetch_add(1));
 }
 
@@ -68,7 +69,7 @@ rk_replacement::rk_replacement(const char *path)
     if (exists && !S_ISREG(old.st_mode))
         return;
     for (int i = 0; i < kNameTries; ++i) {
-        const std::string name = unique_name(target_, "new");
+        const std::string name = unique_name(target_, "rk_new");
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -132,7 +133,7 @@ bool rk_replace_pair(rk_replacement &first, rk_replacement &second)
     // The old first file under a second name while the pair is renamed, so
     // that it can be brought back; without one, a first file that is new
     // is taken away again.
-    std::string kept = unique_name(first.target_, "old");
+    std::string kept = unique_name(first.target_, "rk_old");
     bool first_was_new = false;
     if (link(first.target_.c_str(), kept.c_str()) != 0) {
         first_was_new = errno == ENOENT;

@@ -199,12 +199,13 @@ void expect_failure_kept_the_files(const FullDiskCase &c, const std::string &dir
     }
 }
 
-// The entries of /dev that a writer could have made beside /dev/full.
-std::set<std::string> beside_dev_full()
+// The regular files of /dev: a writer must make none beside /dev/full.
+std::set<std::string> regular_files_in_dev()
 {
     std::set<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator("/dev"))
-        if (e.path().filename().string().rfind("full.", 0) == 0)
+    std::error_code ignored;
+    for (const fs::directory_entry &e : fs::directory_iterator("/dev", ignored))
+        if (e.is_regular_file(ignored))
             names.insert(e.path().string());
     return names;
 }
@@ -213,6 +214,7 @@ TEST(FullDisk, DevFullIsNeverWrittenOverNorBeside)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
+    const std::set<std::string> in_dev = regular_files_in_dev();
     for (const FullDiskCase &c : kCases) {
         TempDir dir;
         for (const auto &file : c.files) {
@@ -225,7 +227,7 @@ TEST(FullDisk, DevFullIsNeverWrittenOverNorBeside)
         expect_failure_kept_the_files(c, dir.path(), "/dev/full");
     }
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
-    EXPECT_EQ(beside_dev_full(), std::set<std::string>());
+    EXPECT_EQ(regular_files_in_dev(), in_dev);
 }
 
 // A 64 kB file system of its own, mounted for the test (root only).
