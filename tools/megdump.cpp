@@ -51,7 +51,8 @@ constexpr const char *usage =
     "left out; --verbose (-v) shows them on standard error.\n"
     "\n"
     "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
-    "recognised recording; 2 on bad arguments, channels or time points outside\n"
+    "recognised recording, or the output cannot be written (standard output\n"
+    "closed, a full disk); 2 on bad arguments, channels or time points outside\n"
     "the recording among them.\n";
 
 // Values read and printed at a time: keeps memory flat for long spans.
