@@ -5,6 +5,8 @@
 #include "support/rk_replace.h"
 #include "support/rk_support.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -204,11 +206,16 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
     bytes = nullptr;
     size = 0;
     size_t room = 0;
+    // Room for the whole file at once, as large as it is now.
+    struct stat info;
+    size_t first = 65536;
+    if (fstat(fileno(in), &info) == 0 && info.st_size >= 0)
+        first = static_cast<size_t>(info.st_size) < most ? static_cast<size_t>(info.st_size) + 1 : most + 1;
     for (;;) {
         if (size == room) {
             if (room > most)
                 return true;
-            room = room == 0 ? 65536 : room * 2;
+            room = room == 0 ? first : room * 2;
             if (room > most + 1)
                 room = most + 1;
             char *grown = static_cast<char *>(std::realloc(bytes, room));
