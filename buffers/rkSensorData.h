@@ -178,8 +178,11 @@ public:
     int getPosMatrixD(double *const *rows, S_TYPE type);
     int getOriMatrixD(double *const *rows, S_TYPE type);
 
-    // Writes the mark, the count and every record in list order; returns 1,
-    // or 0 for a null file. Write errors are not reported.
+    // Writes the mark, the count and every record in list order onto the
+    // caller's stream; returns 1, or 0 for a null file. Write errors are not
+    // reported here, as the format's callers expect: the stream holds them,
+    // and the caller learns of a failed write (a full disk) from its own
+    // fflush and fclose.
     int save(std::FILE *file);
     // Empties the list, then reads a sensor file. Returns 1 when read, 0 when
     // the file does not begin with the mark, -1 when it ends before its count

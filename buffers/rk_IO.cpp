@@ -1,6 +1,9 @@
 // Matrix file pairs: values column by column in B.bin, dimensions in B_dim.bin.
 #include "buffers/rk_IO.h"
 
+#include "support/rk_file.h"
+#include "support/rk_replace.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,9 +31,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-FilePtr openFile(const std::string &path, const char *mode)
+// Opened without waiting on it, and only when it is a regular file.
+FilePtr openFile(const std::string &path)
 {
-    return FilePtr(std::fopen(path.c_str(), mode));
+    return FilePtr(rk_fopen_regular(path.c_str()));
 }
 
 // The extension rule, once: upper-case the text from the last dot of the
@@ -75,20 +79,21 @@ std::size_t product(int a, int b, int c = 1)
     return static_cast<std::size_t>(a) * static_cast<std::size_t>(b) * static_cast<std::size_t>(c);
 }
 
-// Creates B.bin, lets `writeValues` fill it, then writes B_dim.bin. Nothing
-// more is written once a file cannot be created.
+// Writes B.bin through `writeValues` and B_dim.bin, each beside the file it
+// replaces, and puts the pair in place only when both are complete; false
+// (the old pair left as it was) when either cannot be made or written.
 template <class Writer>
-void savePair(const std::string &base, const int *dims, int ndims, Writer writeValues)
+bool savePair(const std::string &base, const int *dims, int ndims, Writer writeValues)
 {
-    FilePtr values = openFile(base + kValuesSuffix, "wb");
-    if (!values)
-        return;
-    writeValues(values.get());
-    values.reset();
-    FilePtr dimensions = openFile(base + kDimsSuffix, "wb");
-    if (!dimensions)
-        return;
-    std::fwrite(dims, sizeof(int), static_cast<std::size_t>(ndims), dimensions.get());
+    rk_replacement values((base + kValuesSuffix).c_str());
+    if (!values.stream())
+        return false;
+    writeValues(values.stream());
+    rk_replacement dimensions((base + kDimsSuffix).c_str());
+    if (!dimensions.stream())
+        return false;
+    std::fwrite(dims, sizeof(int), static_cast<std::size_t>(ndims), dimensions.stream());
+    return rk_replace_pair(values, dimensions);
 }
 
 template <class V>
@@ -100,58 +105,51 @@ void writeAll(std::FILE *f, const V *values, std::size_t count)
 
 // Contiguous matrix held in row order.
 template <class V>
-void saveMatrix(const V *a, int nr, int nc, const std::string &base, int rawOrder)
+bool saveMatrix(const V *a, int nr, int nc, const std::string &base, int rawOrder)
 {
     const std::size_t count = product(nr, nc);
     const int dims[2] = {nr, nc};
-    if (rawOrder) {
-        savePair(base, dims, 2, [&](std::FILE *f) { writeAll(f, a, count); });
-        return;
-    }
+    if (rawOrder)
+        return savePair(base, dims, 2, [&](std::FILE *f) { writeAll(f, a, count); });
     std::vector<V> work(count);
     for (std::size_t i = 0; i < static_cast<std::size_t>(nr); ++i)
         for (std::size_t j = 0; j < static_cast<std::size_t>(nc); ++j)
             work[i + j * nr] = a[i * nc + j];
-    savePair(base, dims, 2, [&](std::FILE *f) { writeAll(f, work.data(), count); });
+    return savePair(base, dims, 2, [&](std::FILE *f) { writeAll(f, work.data(), count); });
 }
 
 // Contiguous three-dimensional array; each slab in column order.
-void saveCube(const double *a, int n1, int n2, int n3, const std::string &base, int rawOrder)
+bool saveCube(const double *a, int n1, int n2, int n3, const std::string &base, int rawOrder)
 {
     const std::size_t count = product(n1, n2, n3);
     const int dims[3] = {n1, n2, n3};
-    if (rawOrder) {
-        savePair(base, dims, 3, [&](std::FILE *f) { writeAll(f, a, count); });
-        return;
-    }
+    if (rawOrder)
+        return savePair(base, dims, 3, [&](std::FILE *f) { writeAll(f, a, count); });
     const std::size_t slab = product(n2, n3);
     std::vector<double> work(count);
     for (std::size_t s = 0; s < static_cast<std::size_t>(n1); ++s)
         for (std::size_t i = 0; i < static_cast<std::size_t>(n2); ++i)
             for (std::size_t j = 0; j < static_cast<std::size_t>(n3); ++j)
                 work[s * slab + j * n2 + i] = a[s * slab + i * n3 + j];
-    savePair(base, dims, 3, [&](std::FILE *f) { writeAll(f, work.data(), count); });
+    return savePair(base, dims, 3, [&](std::FILE *f) { writeAll(f, work.data(), count); });
 }
 
 // Row pointers: one column of nr values at a time, or one write per row.
 template <class V>
-void saveRows(const V *const *a, int nr, int nc, const std::string &base, int rowOffset,
+bool saveRows(const V *const *a, int nr, int nc, const std::string &base, int rowOffset,
               int colOffset, int rawOrder)
 {
     const int dims[2] = {nr, nc};
-    if (product(nr, nc) == 0) {
-        savePair(base, dims, 2, [](std::FILE *) {});
-        return;
-    }
+    if (product(nr, nc) == 0)
+        return savePair(base, dims, 2, [](std::FILE *) {});
     if (rawOrder) {
-        savePair(base, dims, 2, [&](std::FILE *f) {
+        return savePair(base, dims, 2, [&](std::FILE *f) {
             for (int r = 0; r < nr; ++r)
                 writeAll(f, a[r], static_cast<std::size_t>(nc));
         });
-        return;
     }
     std::vector<V> column(static_cast<std::size_t>(nr));
-    savePair(base, dims, 2, [&](std::FILE *f) {
+    return savePair(base, dims, 2, [&](std::FILE *f) {
         for (int i = 0; i < nc; ++i) {
             for (int j = 0; j < nr; ++j)
                 column[static_cast<std::size_t>(j)] = a[rowOffset + j][colOffset + i];
@@ -163,9 +161,9 @@ void saveRows(const V *const *a, int nr, int nc, const std::string &base, int ro
 // Reads nr and nc from B_dim.bin (or, when allowed, B.dim).
 bool readDims(const std::string &base, bool oldName, int &nr, int &nc)
 {
-    FilePtr f = openFile(base + kDimsSuffix, "rb");
+    FilePtr f = openFile(base + kDimsSuffix);
     if (!f && oldName)
-        f = openFile(base + kOldDimsSuffix, "rb");
+        f = openFile(base + kOldDimsSuffix);
     if (!f)
         return false;
     int dims[2];
@@ -179,7 +177,7 @@ bool readDims(const std::string &base, bool oldName, int &nr, int &nc)
 // Opens B.bin when it holds at least `count` values of `size` bytes.
 FilePtr openValues(const std::string &base, std::size_t count, std::size_t size)
 {
-    FilePtr f = openFile(base + kValuesSuffix, "rb");
+    FilePtr f = openFile(base + kValuesSuffix);
     if (!f || fseeko(f.get(), 0, SEEK_END) != 0)
         return nullptr;
     const off_t bytes = ftello(f.get());
@@ -255,15 +253,16 @@ bool readRows(std::FILE *f, double *const *a, int nr, int nc, int rawOrder)
 
 // The row-pointer overloads: the name and counts checked, then the rows saved.
 template <class V>
-void saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset, int colOffset,
+bool saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset, int colOffset,
                    int rawOrder)
 {
     try {
         std::string base;
         if (!baseName(name, 2, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
-        saveRows(a, nr, nc, base, rowOffset, colOffset, rawOrder);
+            return false;
+        return saveRows(a, nr, nc, base, rowOffset, colOffset, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
@@ -271,118 +270,126 @@ void saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset,
 
 rk_IO::~rk_IO() = default;
 
-void rk_IO::saveBinary(const double *a, int n1, int n2, int n3, char *name, int rawOrder)
+bool rk_IO::saveBinary(const double *a, int n1, int n2, int n3, char *name, int rawOrder)
 {
     try {
         std::string base;
         if (!baseName(name, 1, base) || !countsValid(n1, n2, n3) || (!a && product(n1, n2, n3)))
-            return;
-        saveCube(a, n1, n2, n3, base, rawOrder);
+            return false;
+        return saveCube(a, n1, n2, n3, base, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const double *a, int nr, int nc, char *name, int rawOrder)
+bool rk_IO::saveBinary(const double *a, int nr, int nc, char *name, int rawOrder)
 {
     try {
         std::string base;
         if (!baseName(name, 1, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
-        saveMatrix(a, nr, nc, base, rawOrder);
+            return false;
+        return saveMatrix(a, nr, nc, base, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const int *a, int nr, int nc, char *name, int rawOrder)
+bool rk_IO::saveBinary(const int *a, int nr, int nc, char *name, int rawOrder)
 {
     try {
         std::string base;
         if (!baseName(name, 1, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
+            return false;
         std::vector<double> copy(a, a + product(nr, nc));
-        saveMatrix(copy.data(), nr, nc, base, rawOrder);
+        return saveMatrix(copy.data(), nr, nc, base, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const float *a, int nr, int nc, char *name, int rawOrder)
+bool rk_IO::saveBinary(const float *a, int nr, int nc, char *name, int rawOrder)
 {
     try {
         std::string base;
         if (!baseName(name, 1, base) || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
-        saveMatrix(a, nr, nc, base, rawOrder);
+            return false;
+        return saveMatrix(a, nr, nc, base, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
+bool rk_IO::saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
                        int colOffset, int rawOrder)
 {
-    saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
+    return saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
 }
 
-void rk_IO::saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
+bool rk_IO::saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
                        int colOffset, int rawOrder)
 {
-    saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
+    return saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
 }
 
-void rk_IO::saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
+bool rk_IO::saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
                        int colOffset, int rawOrder)
 {
     try {
         if (!name || !countsValid(nr, nc) || (!a && product(nr, nc)))
-            return;
+            return false;
         NRMat<double> copy(nr, nc);
         for (int i = 0; i < nr; ++i)
             for (int j = 0; j < nc; ++j)
                 copy[i][j] = a[rowOffset + i][colOffset + j];
-        saveBinary(copy.rows(), nr, nc, name, 0, 0, rawOrder);
+        return saveBinary(copy.rows(), nr, nc, name, 0, 0, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const NRMat<double> &m, char *name)
+bool rk_IO::saveBinary(const NRMat<double> &m, char *name)
 {
     try {
         std::string base;
         if (!baseName(name, 1, base))
-            return;
-        saveRows<double>(m.rows(), m.nrows(), m.ncols(), base, 0, 0, 0);
+            return false;
+        return saveRows<double>(m.rows(), m.nrows(), m.ncols(), base, 0, 0, 0);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const NRVec<double> &v, char *name)
+bool rk_IO::saveBinary(const NRVec<double> &v, char *name)
 {
     try {
         std::string base;
         if (!baseName(name, 1, base))
-            return;
+            return false;
         const int dims[2] = {v.size(), 1};
-        savePair(base, dims, 2, [&](std::FILE *f) {
+        return savePair(base, dims, 2, [&](std::FILE *f) {
             writeAll(f, v.data(), static_cast<std::size_t>(v.size()));
         });
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 
-void rk_IO::saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name, int o1,
+bool rk_IO::saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name, int o1,
                        int o2, int o3, int rawOrder)
 {
     try {
         std::string base;
         if (!baseName(name, 2, base) || !countsValid(n1, n2, n3) || (!a && product(n1, n2, n3)))
-            return;
+            return false;
         std::vector<double> copy(product(n1, n2, n3));
         std::size_t k = 0;
         for (int s = 0; s < n1; ++s)
             for (int i = 0; i < n2; ++i)
                 for (int j = 0; j < n3; ++j)
                     copy[k++] = a[o1 + s][o2 + i][o3 + j];
-        saveCube(copy.data(), n1, n2, n3, base, rawOrder);
+        return saveCube(copy.data(), n1, n2, n3, base, rawOrder);
     } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 

@@ -77,45 +77,54 @@ private:
 // three-dimensional array n1 x n2 x n3 held at a * n2 * n3 + i * n3 + j is
 // written slab a after slab a, each slab in column order.
 //
-// Saving never reports: a name that is too long, a negative count or a file
-// that cannot be created writes nothing (a values file that cannot be
-// created leaves the dimensions file unwritten).
+// Saving writes both files beside the pair they replace and renames them
+// into place only once both are complete on disk (values first, then
+// dimensions; should the second rename fail, the old values file is put
+// back). Every saveBinary gives true when the new pair is in place, false
+// when nothing changed: a name that is too long, a negative count, a file
+// that cannot be made beside its old one or an old one that is not a
+// regular file, or a write that failed (a full disk) leave the old pair
+// byte for byte.
+//
+// Loading opens the files without waiting on them and reads them only when
+// they are regular files; anything else counts as a file that cannot be
+// opened.
 class rk_IO {
 public:
     virtual ~rk_IO();
 
     // Three-dimensional array; dimensions n1, n2, n3.
-    static void saveBinary(const double *a, int n1, int n2, int n3, char *name, int rawOrder);
+    static bool saveBinary(const double *a, int n1, int n2, int n3, char *name, int rawOrder);
     // Matrix held in row order; dimensions nr, nc.
-    static void saveBinary(const double *a, int nr, int nc, char *name, int rawOrder);
-    static void saveBinary(const int *a, int nr, int nc, char *name, int rawOrder);
+    static bool saveBinary(const double *a, int nr, int nc, char *name, int rawOrder);
+    static bool saveBinary(const int *a, int nr, int nc, char *name, int rawOrder);
     // 4-byte values.
-    static void saveBinary(const float *a, int nr, int nc, char *name, int rawOrder);
+    static bool saveBinary(const float *a, int nr, int nc, char *name, int rawOrder);
 
     // Row pointers. Column order writes element (j, i) from row rowOffset + j,
     // column colOffset + i; raw order writes rows 0 to nr - 1, columns 0 to
     // nc - 1 with the offsets not applied. The name's base is taken twice, so
     // "m.bin.bin" gives the pair m.bin and m_dim.bin.
-    static void saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
+    static bool saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
                            int colOffset, int rawOrder);
     // 4-byte values, otherwise as the double form.
-    static void saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
+    static bool saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
                            int colOffset, int rawOrder);
     // Copies rows rowOffset + i, columns colOffset + j into doubles and saves
     // the copy with the double form, offsets 0: here raw order applies the
     // offsets too.
-    static void saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
+    static bool saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
                            int colOffset, int rawOrder);
 
     // Column order; dimensions rows, columns.
-    static void saveBinary(const NRMat<double> &m, char *name);
+    static bool saveBinary(const NRMat<double> &m, char *name);
     // The values in order; dimensions length, 1.
-    static void saveBinary(const NRVec<double> &v, char *name);
+    static bool saveBinary(const NRVec<double> &v, char *name);
 
     // Three levels of pointers: element (o1 + a, o2 + i, o3 + j) for a < n1,
     // i < n2, j < n3 is copied into a contiguous array and saved as a
     // three-dimensional array. The name's base is taken twice.
-    static void saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name,
+    static bool saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name,
                            int o1, int o2, int o3, int rawOrder);
 
     // Loading. The dimensions come from B_dim.bin or, for the double loaders,

@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     ini.reset();
 
-    // A configured folder for one small input in eight: each open costs the
-    // record's whole line table, which halves the speed of the target.
+    // A configured folder for one small input in eight: each lookup opens
+    // and reads the whole file once more.
     if (size % 8 == 0 && size <= kLargeFile) {
         std::vector<char> folder(RK_TEXT_SIZE, 'x');
         if (rk_getDataPath(folder.data(), static_cast<int32_t>(size / 8 % 3)) != 1)

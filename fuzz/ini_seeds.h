@@ -1,6 +1,7 @@
 // The INI files both INI seed writers start from: browser.ini as the tests
 // write it, a file made by the library's own edit mode, and the shapes the
-// INI tests look at (line ends, comments, repeated sections, long lines).
+// INI tests look at (line ends, comments, repeated sections, long lines),
+// with the hostile ones apart.
 #pragma once
 
 #include <string>
@@ -52,18 +53,26 @@ inline std::vector<std::pair<std::string, std::string>> ini_seed_files()
     files.emplace_back("long.ini", "[a]\n" + std::string(700, 'c') + "\nk=1\n" + std::string(255, 'd') +
                                        "\n[paths]\ncal_data=" + std::string(300, 'p') + "\n");
 
-    // Hostile shapes: more lines than an edit table holds, a line of 100,000
-    // characters, NUL bytes inside lines, no line feeds at all.
-    std::string many = "[paths]\n";
-    for (int i = 0; i < 20000; ++i)
-        many += "key" + std::to_string(i) + "=value\n";
-    files.emplace_back("lines20000.ini", many + "cal_data=/at/the/end\n");
+    // A table with one slot left, NUL bytes inside lines.
     std::string full;
     for (int i = 0; i < RK_INI_MAX_LINES - 2; ++i)
         full += "; filler\n";
     files.emplace_back("one_slot_left.ini", full + "[paths]\n");
-    files.emplace_back("line100k.ini", "[paths]\ncal_data=" + std::string(100000, 'x') + "\nraw_data=/r\n");
     files.emplace_back("nul.ini", std::string("[paths]\0junk\n[paths]\ncal_data=/a\0b\nx\0=1\n", 36));
+    return files;
+}
+
+// Hostile shapes, for the hostile inputs rather than the corpus, where their
+// size would slow every mutation: more lines than an edit table holds, a
+// line of 100,000 characters, no line feeds at all.
+inline std::vector<std::pair<std::string, std::string>> ini_hostile_files()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string many = "[paths]\n";
+    for (int i = 0; i < 20000; ++i)
+        many += "key" + std::to_string(i) + "=value\n";
+    files.emplace_back("lines20000.ini", many + "cal_data=/at/the/end\n");
+    files.emplace_back("line100k.ini", "[paths]\ncal_data=" + std::string(100000, 'x') + "\nraw_data=/r\n");
     files.emplace_back("no_line_feeds.ini", "[paths]\rcal_data=/x\r" + std::string(100000, 'y'));
     return files;
 }

@@ -33,15 +33,22 @@ int main(int argc, char **argv)
                                      "15 0 2008", "15//2008", "15MARZOO2008", "99999999999"};
     for (const char *date : malformed)
         fuzz::write_seed(dir, "malformed" + std::to_string(n++), std::string(1, '\0') + date + "\npos153\n" + names);
-    std::string reversed;
-    for (int year = 2099; year >= 1900; --year)
-        for (int month = 12; month >= 1; --month)
-            for (int day = 28; day >= 1; day -= 3) {
-                char date[9];
-                std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
-                reversed += dated_position_name("pos153", date) + "\n";
-            }
-    fuzz::write_seed(dir, "reversed", std::string(1, '\0') + "15MAR2008\npos153\n" + reversed);
+    // Lists in reverse date order: a few years in the corpus, two centuries
+    // (24,000 names, half a megabyte) among the hostile inputs, where their
+    // size does not slow every mutation.
+    auto reversed = [](int years) {
+        std::string list;
+        for (int year = 1900 + years - 1; year >= 1900; --year)
+            for (int month = 12; month >= 1; --month)
+                for (int day = 28; day >= 1; day -= 3) {
+                    char date[9];
+                    std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+                    list += dated_position_name("pos153", date) + "\n";
+                }
+        return std::string(1, '\0') + "15MAR1905\npos153\n" + list;
+    };
+    fuzz::write_seed(dir, "reversed", reversed(10));
+    fuzz::write_hostile(fuzz::hostile_folder(argc, argv), "reversed", reversed(200));
     fuzz::write_seed(dir, "short_prefix", std::string(1, '\1') + "15MAR2008\npos\n" + names);
     fuzz::write_seed(dir, "by_name", std::string(1, '\2') + "01JAN2010\npos55\n" + names);
     return 0;

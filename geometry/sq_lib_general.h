@@ -5,6 +5,7 @@
 
 #include "header/header256.h"
 #include "header/header640.h"
+#include "support/rk_ini.h"
 
 // Room of the name buffer used while a position file is chosen, terminator
 // included: the chosen path and the fallback path must fit it.
@@ -14,13 +15,32 @@ constexpr int SQ_POS_TEMP_NAME_SIZE = 256;
 // Lines of a position file searched for a channel, from its top.
 constexpr int SQ_POS_MAX_LINES = 256;
 
+// The site's folders that channel geometry needs, looked up in browser.ini
+// on first use and kept: a reader describing all the channels of a header
+// passes one of these to every channel instead of reading browser.ini once
+// per channel.
+class sq_site_folders {
+public:
+    // The calibration folder ("cal_data", or its default when the key is
+    // missing) without its trailing separator; null when browser.ini cannot
+    // be found.
+    const char *cal_data();
+
+private:
+    bool looked_up_ = false;
+    bool found_ = false;
+    char cal_data_[RK_INI_LINE_SIZE] = "";
+};
+
 // The coil geometry of channel `ich` of sensor system `isns`: ncoils, wgt
 // and pos, every other field zero. Codes 28 to 36 are built-in layouts
 // addressed by ich - 1 (0 to 27); codes 45, 55, 153 and 154 are read from
 // the position file valid on `date` in the calibration folder of
 // browser.ini, matched by the number ich. Failures show as ncoils 0, and as
 // number -1 when browser.ini cannot be found; messages go to the standard
-// error stream.
+// error stream. The form without `site` looks browser.ini up for this
+// channel alone.
+ch_info sq_get_ch_pos(int ich, int isns, char *date, sq_site_folders &site);
 ch_info sq_get_ch_pos(int ich, int isns, char *date);
 
 // The built-in layouts (isns 28 to 36) by layout index a (0 to 27); no coils
@@ -36,6 +56,7 @@ ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_fo
 // number, label ("MAG_n", "MAG_REF_n", "ELE_n") and unit ("fT", "uV").
 // Magnetic channel 19 of codes 29 to 39, and 23 and 27 of codes 29 to 33,
 // become magnetic reference channels (type 8, flag 2).
+ch_info sq_get_ch_info(int number, int type, int isns, char *date, sq_site_folders &site);
 ch_info sq_get_ch_info(int number, int type, int isns, char *date);
 
 // Writes into `list` the numbers (from 1, in header order) of the channels

@@ -46,7 +46,13 @@ int list_channels(const Header &h, int room, int *list, int mask)
 
 ch_info sq_get_ch_info(int number, int type, int isns, char *date)
 {
-    ch_info c = sq_get_ch_pos(number, isns, date);
+    sq_site_folders site;
+    return sq_get_ch_info(number, type, isns, date, site);
+}
+
+ch_info sq_get_ch_info(int number, int type, int isns, char *date, sq_site_folders &site)
+{
+    ch_info c = sq_get_ch_pos(number, isns, date, site);
     c.type = static_cast<unsigned char>(type);
     c.number = number;
     c.flag = 0;

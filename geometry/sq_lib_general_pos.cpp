@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "geometry/sq_lib_general.h"
-#include "support/rk_ini.h"
 
 namespace {
 
@@ -28,20 +27,36 @@ bool is_measured(int isns)
 
 } // namespace
 
+const char *sq_site_folders::cal_data()
+{
+    if (!looked_up_) {
+        looked_up_ = true;
+        iniFilePtr ini(rk_openBrowserIni());
+        found_ = ini != nullptr;
+        if (found_) {
+            if (rk_iniReadValue(ini.get(), RK_INI_PATHS, RK_INI_CAL_DATA, iniString, cal_data_) == nullptr)
+                sq_text::copy(cal_data_, RK_INI_CAL_DATA_DEFAULT);
+            rk_dropTrailingSeparator(cal_data_);
+        }
+    }
+    return found_ ? cal_data_ : nullptr;
+}
+
 ch_info sq_get_ch_pos(int ich, int isns, char *date)
 {
+    sq_site_folders site;
+    return sq_get_ch_pos(ich, isns, date, site);
+}
+
+ch_info sq_get_ch_pos(int ich, int isns, char *date, sq_site_folders &site)
+{
     ch_info c{};
-    iniFileStruct *ini = rk_openBrowserIni();
-    if (ini == nullptr) {
+    const char *folder = site.cal_data();
+    if (folder == nullptr) {
         sq_note("%s", RK_MSG_CONFIG_NOT_FOUND);
         c.number = -1;
         return c;
     }
-    char folder[RK_INI_LINE_SIZE] = "";
-    if (rk_iniReadValue(ini, RK_INI_PATHS, RK_INI_CAL_DATA, iniString, folder) == nullptr)
-        sq_text::copy(folder, RK_INI_CAL_DATA_DEFAULT);
-    rk_iniClose(ini);
-    rk_dropTrailingSeparator(folder);
 
     int a = ich;
     if (isns < first_numbered_code)

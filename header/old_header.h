@@ -10,6 +10,8 @@
 #include "header/header256.h"
 #include "header/header640.h"
 
+class sq_site_folders;
+
 // Room of the oldest record: channel codes, calibration factors and flags
 // for 256 channels; coil numbers for 20 markers (the marker slots begin
 // behind the 20th).
@@ -266,9 +268,10 @@ channel_code decode_channel(int code);
 // The description of the channel of `code`: the one sq_get_ch_info builds
 // for its kind and sensor, with `amvbit` and `calib` set; an electric channel
 // whose calib equals `aux_calib` becomes auxiliary, "AUX_" and its sensor.
-// All zero for a code of no known kind.
+// All zero for a code of no known kind. `site` is shared by the channels of
+// one header, so that browser.ini is read once for all of them.
 ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib,
-                         float aux_calib);
+                         float aux_calib, sq_site_folders &site);
 
 // The six counts of the legacy record by type, flagged channels included.
 void count_by_type(header &h);

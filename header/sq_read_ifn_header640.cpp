@@ -248,10 +248,11 @@ void apply_gains(const char *section, header640 &h)
 // origin facing +x.
 void set_geometry(header640 &h)
 {
+    sq_site_folders site;
     for (int i = 0; i < h.nchan; ++i) {
         ch_info &c = h.ch[i];
         if (c.type == SQ_CH_MAGNETIC || c.type == SQ_CH_MAGNETIC_REF) {
-            const ch_info coils = sq_get_ch_pos(i + 1, h.isns, h.date);
+            const ch_info coils = sq_get_ch_pos(i + 1, h.isns, h.date, site);
             c.ncoils = coils.ncoils < 0 ? 0 : coils.ncoils > SQ_MAX_COILS ? SQ_MAX_COILS : coils.ncoils;
             for (int k = 0; k < c.ncoils; ++k) {
                 c.wgt[k] = coils.wgt[k];

@@ -131,12 +131,13 @@ void copy_geometry(const old_header &o, header &h)
 // centre already in `h`.
 void describe_channels(const old_header &o, header &h)
 {
+    sq_site_folders site;
     for (int i = 0; i < h.nchan; ++i) {
         sq_old_layout::channel_code code = sq_old_layout::decode_channel(o.chcode[i]);
         if (code.kind == sq_old_layout::channel_kind::none)
             continue;
         h.ch[i] = sq_old_layout::describe_channel(o.chcode[i], h.isns, h.date, o.amvbit, o.calib[i],
-                                                  aux_calib);
+                                                  aux_calib, site);
         h.ch[i].flag = o.flag[i];
         if (code.kind == sq_old_layout::channel_kind::magnetic)
             place_coils(h.ch[i], h);
@@ -157,13 +158,14 @@ channel_code decode_channel(int code)
     }
 }
 
-ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib, float aux)
+ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib, float aux,
+                         sq_site_folders &site)
 {
     channel_code c = decode_channel(code);
     if (c.kind == channel_kind::none)
         return ch_info{};
     bool electric = c.kind == channel_kind::electric;
-    ch_info d = sq_get_ch_info(c.sensor, electric ? SQ_CH_ELECTRIC : SQ_CH_MAGNETIC, isns, date);
+    ch_info d = sq_get_ch_info(c.sensor, electric ? SQ_CH_ELECTRIC : SQ_CH_MAGNETIC, isns, date, site);
     d.amvbit = amvbit;
     d.calib = calib;
     if (electric && calib == aux) {

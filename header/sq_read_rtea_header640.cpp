@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "geometry/sq_lib_general.h"
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
 
@@ -112,9 +113,10 @@ void fill_legacy(const rtea_header &b, header &h)
 
     const float amvbit = r.real(b.amvbit);
     const float aux = rtea_value(rtea_aux_calib);
+    sq_site_folders site;
     for (int i = 0; i < h.nchan; ++i)
         h.ch[i] = sq_old_layout::describe_channel(r.code(b.chcode[i]), h.isns, h.date, amvbit,
-                                                  r.real(b.calib[i]), aux);
+                                                  r.real(b.calib[i]), aux, site);
     sq_old_layout::count_by_type(h);
 }
 

@@ -1,9 +1,11 @@
 // Reading and editing INI files, and locating the site configuration.
 #include "support/rk_ini.h"
 
+#include "support/rk_file.h"
+#include "support/rk_replace.h"
 #include "support/rk_support.h"
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -104,8 +106,12 @@ union Scratch {
     char s[RK_INI_LINE_SIZE];
 };
 
+// A header begins with "[" in the first column: any other slot is passed
+// over without a copy.
 bool slot_is_section(const char *slot, const char *section)
 {
+    if (slot[0] != '[')
+        return false;
     char copy[RK_INI_LINE_SIZE];
     copy_bounded(copy, slot, sizeof copy);
     const char *name = rk_iniGetSection(copy);
@@ -114,6 +120,8 @@ bool slot_is_section(const char *slot, const char *section)
 
 bool slot_is_any_section(const char *slot)
 {
+    if (slot[0] != '[')
+        return false;
     char copy[RK_INI_LINE_SIZE];
     copy_bounded(copy, slot, sizeof copy);
     return rk_iniGetSection(copy) != nullptr;
@@ -163,13 +171,90 @@ bool end_slot_line(char *slot)
     return true;
 }
 
+// Slots a new edit table starts with; it doubles as lines are added.
+constexpr int32_t kFirstSlots = 64;
+
+// Makes the table hold at least `count` slots; false when memory is short or
+// `count` is past RK_INI_MAX_LINES.
+bool make_room(iniFileStruct *ini, int32_t count)
+{
+    if (count <= ini->nSlots && ini->lines != nullptr)
+        return true;
+    if (count > RK_INI_MAX_LINES)
+        return false;
+    int32_t slots = ini->nSlots > 0 ? ini->nSlots : kFirstSlots;
+    while (slots < count)
+        slots = slots > RK_INI_MAX_LINES / 2 ? RK_INI_MAX_LINES : slots * 2;
+    if (slots > RK_INI_MAX_LINES)
+        slots = RK_INI_MAX_LINES;
+    void *grown = std::realloc(ini->lines, static_cast<size_t>(slots) * RK_INI_LINE_SIZE);
+    if (grown == nullptr)
+        return false;
+    ini->lines = static_cast<char(*)[RK_INI_LINE_SIZE]>(grown);
+    ini->nSlots = slots;
+    return true;
+}
+
+// Bytes of RK_INI_MAX_LINES pieces of RK_INI_TEXT_MAX: a longer file has
+// more lines than a table holds.
+constexpr size_t kMostTableBytes = static_cast<size_t>(RK_INI_MAX_LINES) * RK_INI_TEXT_MAX;
+
+// Reads the open file whole, or its first `most` + 1 bytes; false when a
+// read fails or memory is short.
+bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
+{
+    bytes = nullptr;
+    size = 0;
+    size_t room = 0;
+    // Room for the whole file at once, as large as it is now.
+    struct stat info;
+    size_t first = 65536;
+    if (fstat(fileno(in), &info) == 0 && info.st_size >= 0)
+        first = static_cast<size_t>(info.st_size) < most ? static_cast<size_t>(info.st_size) + 1 : most + 1;
+    for (;;) {
+        if (size == room) {
+            if (room > most)
+                return true;
+            room = room == 0 ? first : room * 2;
+            if (room > most + 1)
+                room = most + 1;
+            char *grown = static_cast<char *>(std::realloc(bytes, room));
+            if (grown == nullptr) {
+                std::free(bytes);
+                bytes = nullptr;
+                return false;
+            }
+            bytes = grown;
+        }
+        const size_t got = std::fread(bytes + size, 1, room - size, in);
+        size += got;
+        if (got == 0)
+            break;
+    }
+    if (std::ferror(in) != 0) {
+        std::free(bytes);
+        bytes = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// The length of the piece of a line at `text` as fgets reads one: at most
+// RK_INI_TEXT_MAX bytes, up to and with a line feed.
+size_t piece_length(const char *text, size_t left)
+{
+    const size_t most = left < static_cast<size_t>(RK_INI_TEXT_MAX) ? left : RK_INI_TEXT_MAX;
+    const void *feed = std::memchr(text, '\n', most);
+    return feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - text) + 1 : most;
+}
+
 // Every reader sees a line end at its first NUL byte. A slot that holds one
-// (fgets read more bytes than its text has) gets a line feed after its text,
+// (more bytes were read than its text has) gets a line feed after its text,
 // so that saving it does not join it with the line after it.
-void end_line_at_nul(char *slot, off_t start, off_t end)
+void end_line_at_nul(char *slot, size_t bytes)
 {
     const size_t n = std::strlen(slot);
-    if (start < 0 || end - start <= static_cast<off_t>(n) || (n > 0 && slot[n - 1] == '\n'))
+    if (bytes <= n || (n > 0 && slot[n - 1] == '\n'))
         return;
     slot[n] = '\n';
     slot[n + 1] = '\0';
@@ -218,19 +303,30 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-void save_lines(const iniFileStruct *ini)
+// Writes the table in place of `path`; `made` tells whether the new file
+// could be made at all.
+bool write_lines(const iniFileStruct *ini, const char *path, bool &made)
+{
+    rk_replacement out(path);
+    made = out.stream() != nullptr;
+    if (!made)
+        return false;
+    for (int i = 0; i < ini->nLines; ++i)
+        std::fputs(ini->lines[i], out.stream());
+    return out.commit();
+}
+
+// The target, or fileName when no file can be made beside the target; a
+// write that failed once begun is not tried again elsewhere.
+bool save_lines(const iniFileStruct *ini)
 {
     char target[kPathRoom];
-    FILE *out = nullptr;
-    if (save_target(ini, target, sizeof target))
-        out = std::fopen(target, "w");
-    if (out == nullptr)
-        out = std::fopen(ini->fileName, "w");
-    if (out == nullptr)
-        return;
-    for (int i = 0; i < ini->nLines; ++i)
-        std::fputs(ini->lines[i], out);
-    std::fclose(out);
+    bool made = false;
+    if (save_target(ini, target, sizeof target) && write_lines(ini, target, made))
+        return true;
+    if (made)
+        return false;
+    return write_lines(ini, ini->fileName, made);
 }
 
 } // namespace
@@ -292,38 +388,57 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     if (type != iniRead && has_path && std::strlen(path) > static_cast<size_t>(RK_INI_TEXT_MAX))
         return nullptr;
 
-    auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
-    if (ini == nullptr)
-        return nullptr;
-    ini->openType = type;
-
     if (type == iniRead) {
-        ini->file = std::fopen(path, "r");
-        if (ini->file == nullptr) {
-            std::free(ini);
+        FILE *file = rk_fopen_regular(path);
+        if (file == nullptr)
+            return nullptr;
+        auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
+        if (ini == nullptr) {
+            std::fclose(file);
             return nullptr;
         }
+        ini->openType = type;
+        ini->file = file;
         return ini;
     }
 
-    if (!has_path) {
-        copy_bounded(ini->fileName, kDefaultEditName, sizeof ini->fileName);
-        return ini;
+    FILE *in = has_path ? rk_fopen_regular(path) : nullptr;
+    auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
+    if (ini == nullptr || !make_room(ini, kFirstSlots)) {
+        if (in != nullptr)
+            std::fclose(in);
+        std::free(ini);
+        return nullptr;
     }
-    copy_bounded(ini->fileName, path, sizeof ini->fileName);
-    FILE *in = std::fopen(path, "r");
+    ini->openType = type;
+    copy_bounded(ini->fileName, has_path ? path : kDefaultEditName, sizeof ini->fileName);
     if (in == nullptr)
         return ini;
-    for (off_t start = ftello(in); ini->nLines < RK_INI_MAX_LINES &&
-                                    std::fgets(ini->lines[ini->nLines], RK_INI_LINE_SIZE, in) != nullptr;
-         ++ini->nLines) {
-        const off_t end = ftello(in);
-        end_line_at_nul(ini->lines[ini->nLines], start, end);
-        start = end;
-    }
-    const bool cut = ini->nLines == RK_INI_MAX_LINES && std::fgetc(in) != EOF;
+    char *bytes = nullptr;
+    size_t size = 0;
+    const bool read = read_file_bytes(in, kMostTableBytes, bytes, size);
     std::fclose(in);
-    if (cut) {
+    // The table made as large as the file's lines at once, with room for a
+    // few more.
+    int32_t pieces = 0;
+    for (size_t at = 0; read && at < size && pieces <= RK_INI_MAX_LINES; ++pieces)
+        at += piece_length(bytes + at, size - at);
+    const int32_t added_lines = 16;
+    make_room(ini, pieces < RK_INI_MAX_LINES - added_lines ? pieces + added_lines : RK_INI_MAX_LINES);
+    size_t at = 0;
+    for (; read && at < size && make_room(ini, ini->nLines + 1); ++ini->nLines) {
+        const size_t length = piece_length(bytes + at, size - at);
+        char *slot = ini->lines[ini->nLines];
+        std::memcpy(slot, bytes + at, length);
+        slot[length] = '\0';
+        end_line_at_nul(slot, length);
+        at += length;
+    }
+    std::free(bytes);
+    // More lines than the table holds, a failed read or memory short:
+    // saving the table would cut the file.
+    if (!read || at < size) {
+        std::free(ini->lines);
         std::free(ini);
         return nullptr;
     }
@@ -375,7 +490,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
 
     int header = find_section(ini, section);
     if (header < 0) {
-        if (ini->nLines >= RK_INI_MAX_LINES)
+        if (!make_room(ini, ini->nLines + 1))
             return 0;
         if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1]))
             return 0;
@@ -395,7 +510,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     }
 
     // The section has no such key: it becomes the section's first line.
-    if (ini->nLines >= RK_INI_MAX_LINES || !end_slot_line(ini->lines[header]))
+    if (!make_room(ini, ini->nLines + 1) || !end_slot_line(ini->lines[header]))
         return 0;
     const int slot = header + 1;
     std::memmove(ini->lines[slot + 1], ini->lines[slot],
@@ -405,17 +520,20 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     return 1;
 }
 
-void rk_iniClose(iniFileStruct *ini)
+int32_t rk_iniClose(iniFileStruct *ini)
 {
     if (ini == nullptr)
-        return;
+        return 0;
+    bool closed = true;
     if (ini->openType == iniRead) {
         if (ini->file != nullptr)
             std::fclose(ini->file);
     } else {
-        save_lines(ini);
+        closed = save_lines(ini);
+        std::free(ini->lines);
     }
     std::free(ini);
+    return closed ? 1 : 0;
 }
 
 int rk_browserIniHomePath(char *dest, size_t size)

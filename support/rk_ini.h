@@ -31,27 +31,35 @@ enum iniTypeKey : int32_t {
     iniString = 4, // text buffer of at least RK_INI_LINE_SIZE chars
 };
 
-// One open INI file. The record is about 2.5 MB (the edit-mode line table):
-// never declare one on the stack or as a member of something that lives
-// there. rk_iniOpen creates it on the heap and rk_iniClose destroys it;
-// iniFilePtr below closes it on every way out of a scope.
+// One open INI file. rk_iniOpen creates it on the heap and rk_iniClose
+// destroys it; iniFilePtr below closes it on every way out of a scope. A
+// read-mode record is small; an edit-mode record holds its line table in a
+// block of its own, as large as its lines need.
 struct iniFileStruct {
     char fileName[RK_INI_LINE_SIZE]; // edit modes: the path opened, or "/browser.ini"
     char saveDir[RK_INI_LINE_SIZE];  // empty; set before closing to save into this folder
     char saveAsNamed;                // 0; set before closing to save under fileName exactly
     FILE *file;                      // read mode: the open file
-    char lines[RK_INI_MAX_LINES][RK_INI_LINE_SIZE]; // edit modes: the file's lines, each with its line feed
+    // Edit modes: nSlots slots, of which the first nLines hold the file's
+    // lines in order, each with its line feed; grown as lines are added, up
+    // to RK_INI_MAX_LINES. Null in read mode.
+    char (*lines)[RK_INI_LINE_SIZE];
     int32_t nLines;                  // edit modes: slots of lines in use
     iniOpenType openType;
+    int32_t nSlots;                  // edit modes: slots allocated
 };
 static_assert(std::is_trivial_v<iniFileStruct>, "iniFileStruct is created zero-filled on the heap");
 
 // Read mode (iniRead): opens `path` for reading, or gives null when the path
 // is null or empty, the file cannot be opened or memory is short.
 // Edit modes: loads the lines of `path` ("/browser.ini" when null or empty);
-// a missing file gives an empty table. Gives null when memory is short, when
-// the path is longer than RK_INI_TEXT_MAX characters, or when the file has
-// more than RK_INI_MAX_LINES lines (saving the table would cut the file).
+// a file that cannot be opened gives an empty table. In every mode the file
+// is opened without waiting on it and read only when it is a regular file:
+// a folder, a FIFO or a device counts as a file that cannot be opened.
+// Edit modes give null when memory is short, when the path is longer than
+// RK_INI_TEXT_MAX characters, or when the file has more than
+// RK_INI_MAX_LINES lines or a read of it fails (saving the table would cut
+// the file).
 iniFileStruct *rk_iniOpen(const char *path, iniOpenType type);
 
 // Read mode: looks up `key` in every section named `section` and converts
@@ -64,8 +72,8 @@ void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, 
 // Edit modes: sets `key` of the first section named `section` to the value
 // formatted by `type`, adding the key as the section's first line, or the
 // section at the end of the file, when absent. Gives 1 when the table now
-// holds the value; 0 when the table is full, the section header sits in the
-// last slot, the line would not fit RK_INI_TEXT_MAX characters, a text value
+// holds the value; 0 when the table is full (or memory for a further line
+// is short), the section header sits in the last slot, the line would not fit RK_INI_TEXT_MAX characters, a text value
 // holds a line feed, or the section or key cannot be written so as to be
 // found again (empty, or holding "#", "=" or surrounding blanks), or the
 // line would be too short to be a key line (a one-letter key with an empty
@@ -75,9 +83,14 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
 
 // Read mode: closes the file. Edit modes: writes the table back (into
 // saveDir, under fileName, or into the home folder, as the mode and fields
-// say; under fileName when that target cannot be written; silently nothing
-// when neither can). Destroys the record in every case; null is ignored.
-void rk_iniClose(iniFileStruct *ini);
+// say; under fileName when no file can be made beside that target). The
+// table is written beside the file it replaces and renamed over it only
+// once complete on disk, so a failed save (a full disk, say) leaves the old
+// file byte for byte; what is there and is not a regular file is never
+// written over. Gives 1 when the record was closed and, in edit mode, the
+// table saved; 0 when the save failed (or for null). Destroys the record in
+// every case; prints nothing.
+int32_t rk_iniClose(iniFileStruct *ini);
 
 struct iniFileCloser {
     void operator()(iniFileStruct *ini) const { rk_iniClose(ini); }

@@ -40,8 +40,11 @@ char *subChar(char *text, char from, char to);
 
 // Appends to the text file `path` a line feed, a line with the local date and
 // time, a line feed, then each of the `count` lines followed by a line feed
-// (each line read up to its zero byte or its 256th character). Gives 1, or 0
-// when the file cannot be opened for appending.
+// (each line read up to its zero byte or its 256th character). Gives 1 when
+// the whole entry was written (and, for a regular file, is on disk); 0 when
+// the file cannot be opened for appending without waiting (a FIFO nobody
+// reads) or the write failed: then a regular file is cut back to the bytes
+// it had, so a full disk leaves no half entry.
 int32_t rk_logFileAppend(const char *path, const char (*lines)[RK_TEXT_SIZE], int32_t count);
 
 // Cuts `path` at its last dot (the extension; the dot search does not stop

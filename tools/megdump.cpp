@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "header/header640.h"
+#include "support/sq_message.h"
 #include "tools/dump_arguments.h"
 #include "tools/header_json.h"
 #include "tools/recording.h"
@@ -48,7 +51,8 @@ constexpr const char *usage =
     "left out; --verbose (-v) shows them on standard error.\n"
     "\n"
     "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
-    "recognised recording; 2 on bad arguments, channels or time points outside\n"
+    "recognised recording, or the output cannot be written (standard output\n"
+    "closed, a full disk); 2 on bad arguments, channels or time points outside\n"
     "the recording among them.\n";
 
 // Values read and printed at a time: keeps memory flat for long spans.
@@ -62,42 +66,6 @@ std::string one_line(std::string text)
             c = '?';
     return text;
 }
-
-// Sends standard error to /dev/null while it lives, so that the reader's
-// notes stay out of megdump's one line of failure; restores it after.
-class QuietStderr {
-public:
-    explicit QuietStderr(bool quiet)
-    {
-        if (!quiet)
-            return;
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) {
-            if (null >= 0)
-                close(null);
-            restore();
-            return;
-        }
-        close(null);
-    }
-    ~QuietStderr() { restore(); }
-    QuietStderr(const QuietStderr &) = delete;
-    QuietStderr &operator=(const QuietStderr &) = delete;
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    int saved_ = -1;
-};
 
 void fail(const std::string &message) { std::fprintf(stderr, "megdump: %s\n", one_line(message).c_str()); }
 
@@ -143,12 +111,16 @@ int run(const DumpRequest &request)
     bool written;
     int error = 0;
     {
-        QuietStderr quiet(!request.verbose);
+        // The reader's notes are dropped unless asked for: no descriptor is
+        // moved, so a closed standard output stays closed.
+        std::optional<sq_message_scope> quiet;
+        if (!request.verbose)
+            quiet.emplace(nullptr, nullptr);
         const megtools::Recording recording(request.file);
         written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording, request)
                                                              : dump_header(recording, request.entries);
         written = std::fflush(stdout) == 0 && written;
-        error = errno;  // before restoring standard error can change it
+        error = errno;
     }
     if (!written) {
         fail(std::string("cannot write the output: ") + std::strerror(error));
@@ -167,6 +139,11 @@ int main(int argc, char **argv)
     if (!megtools::parse_dump_arguments(args, request, problem)) {
         fail(problem + " (megdump --help explains the arguments)");
         return 2;
+    }
+    // A closed standard output would be taken by the first file opened.
+    if (fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+        fail(std::string("cannot write the output: ") + std::strerror(errno));
+        return 1;
     }
     if (request.mode == DumpRequest::Mode::help) {
         std::fputs(usage, stdout);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,7 +101,7 @@ struct Cube {
 
 struct LayoutCase {
     const char *what;
-    std::function<void(char *)> save;
+    std::function<bool(char *)> save; // gives the saver's result
     std::vector<double> values; // as written, whatever the width on disk
     std::vector<int> dims;
     bool floats;                // 4-byte values
@@ -121,47 +122,47 @@ TEST(RkIoSave, WritesTheValuesInTheDocumentedOrder)
         nrvec[k] = 0.5 * k;
 
     const LayoutCase cases[] = {
-        {"double matrix, column order", [&](char *n) { rk_IO::saveBinary(kMatrix, 2, 3, n, 0); },
+        {"double matrix, column order", [&](char *n) { return rk_IO::saveBinary(kMatrix, 2, 3, n, 0); },
          {1, 4, 2, 5, 3, 6}, {2, 3}, false},
-        {"double matrix, raw order", [&](char *n) { rk_IO::saveBinary(kMatrix, 2, 3, n, 1); },
+        {"double matrix, raw order", [&](char *n) { return rk_IO::saveBinary(kMatrix, 2, 3, n, 1); },
          {1, 2, 3, 4, 5, 6}, {2, 3}, false},
-        {"int matrix, column order", [&](char *n) { rk_IO::saveBinary(matrixI, 2, 3, n, 0); },
+        {"int matrix, column order", [&](char *n) { return rk_IO::saveBinary(matrixI, 2, 3, n, 0); },
          {1, 4, 2, 5, 3, 6}, {2, 3}, false},
-        {"float matrix, column order", [&](char *n) { rk_IO::saveBinary(matrixF, 2, 3, n, 0); },
+        {"float matrix, column order", [&](char *n) { return rk_IO::saveBinary(matrixF, 2, 3, n, 0); },
          {1, 4, 2, 5, 3, 6}, {2, 3}, true},
-        {"double rows, column order", [&](char *n) { rk_IO::saveBinary(kRows, 2, 3, n, 0, 0, 0); },
+        {"double rows, column order", [&](char *n) { return rk_IO::saveBinary(kRows, 2, 3, n, 0, 0, 0); },
          {1, 4, 2, 5, 3, 6}, {2, 3}, false},
         {"double rows from row 1, column 2",
-         [&](char *n) { rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
          false},
         {"double rows, raw order ignores the offsets",
-         [&](char *n) { rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 1); }, {0, 1, 10, 11}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 1); }, {0, 1, 10, 11}, {2, 2},
          false},
         {"float rows from row 1, column 2",
-         [&](char *n) { rk_IO::saveBinary(m.fr, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.fr, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
          true},
         {"int rows from row 1, column 2",
-         [&](char *n) { rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
          false},
         {"int rows, raw order applies the offsets",
-         [&](char *n) { rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 1); }, {12, 13, 22, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 1); }, {12, 13, 22, 23}, {2, 2},
          false},
-        {"NRMat", [&](char *n) { rk_IO::saveBinary(nrmat, n); }, {1, 4, 2, 5, 3, 6}, {2, 3},
+        {"NRMat", [&](char *n) { return rk_IO::saveBinary(nrmat, n); }, {1, 4, 2, 5, 3, 6}, {2, 3},
          false},
-        {"NRVec", [&](char *n) { rk_IO::saveBinary(nrvec, n); }, {0, 0.5, 1, 1.5}, {4, 1}, false},
-        {"2 x 2 x 2, column order", [&](char *n) { rk_IO::saveBinary(cube8, 2, 2, 2, n, 0); },
+        {"NRVec", [&](char *n) { return rk_IO::saveBinary(nrvec, n); }, {0, 0.5, 1, 1.5}, {4, 1}, false},
+        {"2 x 2 x 2, column order", [&](char *n) { return rk_IO::saveBinary(cube8, 2, 2, 2, n, 0); },
          {1, 3, 2, 4, 5, 7, 6, 8}, {2, 2, 2}, false},
-        {"2 x 2 x 2, raw order", [&](char *n) { rk_IO::saveBinary(cube8, 2, 2, 2, n, 1); },
+        {"2 x 2 x 2, raw order", [&](char *n) { return rk_IO::saveBinary(cube8, 2, 2, 2, n, 1); },
          {1, 2, 3, 4, 5, 6, 7, 8}, {2, 2, 2}, false},
         {"three levels from (1, 1, 1)",
-         [&](char *n) { rk_IO::saveBinary(cube.slabs, 2, 2, 2, n, 1, 1, 1, 0); },
+         [&](char *n) { return rk_IO::saveBinary(cube.slabs, 2, 2, 2, n, 1, 1, 1, 0); },
          {111, 121, 112, 122, 211, 221, 212, 222}, {2, 2, 2}, false},
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         Name name(dir.file("m"));
-        c.save(name.get());
+        EXPECT_TRUE(c.save(name.get())) << "the pair is in place";
         std::vector<double> got;
         if (c.floats)
             for (float v : fileValues<float>(dir.file("m.bin")))
@@ -294,11 +295,40 @@ TEST(RkIoSave, FileThatCannotBeCreatedWritesNothing)
 {
     TempDir dir;
     Name name(dir.file("missing/m"));
-    rk_IO::saveBinary(kMatrix, 2, 3, name.get(), 0);
+    EXPECT_FALSE(rk_IO::saveBinary(kMatrix, 2, 3, name.get(), 0));
     EXPECT_FALSE(exists(dir.file("missing")));
     Name negative(dir.file("neg"));
-    rk_IO::saveBinary(kMatrix, -2, 3, negative.get(), 0);
+    EXPECT_FALSE(rk_IO::saveBinary(kMatrix, -2, 3, negative.get(), 0));
     EXPECT_FALSE(exists(dir.file("neg.bin")));
+}
+
+// A values or dimensions file that is a FIFO, a folder or a device is one
+// that cannot be opened: the loaders give -1 without waiting on it, and the
+// savers never write over it nor leave a file beside it.
+TEST(RkIoLoad, WhatIsNotARegularFileIsNotOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("f_dim.bin").c_str(), 0600), 0);
+    write_file(dir.file("f.bin"), bytesOf(std::vector<double>(6, 1.0)));
+    write_file(dir.file("v_dim.bin"), bytesOf(std::vector<int>{2, 3}));
+    ASSERT_EQ(mkfifo(dir.file("v.bin").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("d_dim.bin"));
+    for (const char *base : {"f", "v", "d"}) {
+        double flat[6];
+        float flatF[6];
+        Name load(dir.file(base));
+        EXPECT_EQ(rk_IO::loadBinary(flat, load.get(), 0, nullptr, 6), -1) << base;
+        EXPECT_EQ(rk_IO::loadBinary(flatF, load.get(), 0, nullptr, 6), -1) << base;
+        NRMat<double> m;
+        EXPECT_EQ(rk_IO::loadBinary(m, load.get(), 0), -1) << base;
+        Name save(dir.file(base));
+        EXPECT_FALSE(rk_IO::saveBinary(kMatrix, 2, 3, save.get(), 0)) << base;
+    }
+    EXPECT_EQ(read_file(dir.file("f.bin")), bytesOf(std::vector<double>(6, 1.0)));
+    EXPECT_EQ(read_file(dir.file("v_dim.bin")), bytesOf(std::vector<int>{2, 3}));
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 5) << "nothing left beside the pairs";
 }
 
 TEST(RkIoLoad, OldDimensionsNameServesTheDoubleLoadersOnly)

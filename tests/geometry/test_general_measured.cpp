@@ -280,4 +280,26 @@ TEST(MeasuredLayouts, CalibrationFolderComesFromTheConfiguration)
     EXPECT_EQ(lookup(1, 153).c.pos[0].r_s.comp[0], 7.0f);
 }
 
+// The folders of one header are looked up once: the channels after the
+// first use what was read then, and give what a lookup of their own gives.
+TEST(MeasuredLayouts, SiteFoldersAreLookedUpOncePerHeader)
+{
+    fixtures::CalibrationSite site;
+    fixtures::write_position_file(site.cal(), "pos153", "20080101", {line(1, 1), line(2, 2)});
+    sq_site_folders folders;
+    ASSERT_NE(folders.cal_data(), nullptr);
+    EXPECT_EQ(std::string(folders.cal_data()), site.cal());
+    char date[16] = "15/03/2008";
+    for (int ich : {1, 2}) {
+        const ch_info shared = sq_get_ch_pos(ich, 153, date, folders);
+        const ch_info own = lookup(ich, 153).c;
+        EXPECT_EQ(std::memcmp(&shared, &own, sizeof shared), 0) << ich;
+    }
+    unlink((site.home() + "/browser.ini").c_str());
+    EXPECT_EQ(std::string(folders.cal_data()), site.cal()) << "kept, not read again";
+    EXPECT_EQ(sq_site_folders().cal_data(), nullptr);
+    const Lookup missing = lookup(1, 153);
+    EXPECT_EQ(missing.c.number, -1);
+}
+
 } // namespace

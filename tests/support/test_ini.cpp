@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -240,6 +242,27 @@ TEST(IniRead, OpenFailuresAndWrongModes)
     int32_t value = 0;
     EXPECT_EQ(nullptr, rk_iniReadValue(edit.get(), "s", "k", iniInt, &value));
     edit->saveAsNamed = 1;
+}
+
+// A FIFO, a folder or a device is a file that cannot be opened, in every
+// mode and without waiting on it; edit mode starts empty and never writes
+// over it.
+TEST(IniRead, WhatIsNotARegularFileIsNotOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string &path : {dir.file("fifo"), dir.path(), std::string("/dev/zero")}) {
+        EXPECT_EQ(nullptr, rk_iniOpen(path.c_str(), iniRead)) << path;
+        iniFileStruct *edit = rk_iniOpen(path.c_str(), iniEditInPlace);
+        ASSERT_NE(nullptr, edit) << path;
+        EXPECT_EQ(0, edit->nLines) << path;
+        int32_t one = 1;
+        EXPECT_EQ(1, rk_iniWriteValue(edit, "s", "k", iniInt, &one));
+        EXPECT_EQ(0, rk_iniClose(edit)) << path;
+    }
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // Edits of a file in the test's folder, saved back under its own name.

@@ -65,6 +65,8 @@ bool same_double(double a, double b)
 
 class Megdump : public testing::Test {
 protected:
+    static constexpr const char *kClosedOutput = "(closed)";
+
     void SetUp() override
     {
         std::filesystem::create_directory(home());
@@ -124,13 +126,18 @@ protected:
 
     // Runs megdump with `args`, standard output to `out` (a file of the
     // test's own folder unless given).
+    // Standard output goes to `out` (kClosedOutput: closed), or to a file
+    // whose text the outcome holds.
     Outcome megdump(const std::vector<std::string> &args, const std::string &out = "") const
     {
         const std::string out_path = out.empty() ? dir.file("stdout") : out;
         const std::string err_path = dir.file("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out == kClosedOutput)
+            posix_spawn_file_actions_addclose(&actions, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char *> argv = {const_cast<char *>(MEGDUMP_PROGRAM)};
         for (const std::string &a : args)
@@ -340,6 +347,19 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
         const Outcome run = megdump(args, "/dev/full");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "megdump: cannot write the output: No space left on device\n");
+    }
+}
+
+// A closed standard output is a failure, whatever megdump was to print, and
+// nothing of the output reaches standard error in its place.
+TEST_F(Megdump, ClosedStandardOutputFails)
+{
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{path("mux.raw")}, {"--verbose", "--all", path("mux.raw")},
+          {"--samples", "1-4", "0", "10", path("mux.raw")}, {"--help"}}) {
+        const Outcome run = megdump(args, kClosedOutput);
+        EXPECT_EQ(run.status, 1) << args.front();
+        EXPECT_EQ(run.err, "megdump: cannot write the output: Bad file descriptor\n") << args.front();
     }
 }
 
