@@ -292,32 +292,23 @@ TEST(HeartFilter, RemovesBeatsFromMatchedChannelsOnly)
     }
 }
 
-TEST(HeartFilter, MissingTemplateFileLeavesTheChannels)
-{
-    fixtures::TempDir dir;
-    const std::string path = dir.file("none.raw");
-    Samples x(50, 1.5f);
-    float *data[] = {x.data()};
-    const ch_info info[] = {channel_info(7, SQ_CH_MAGNETIC)};
-    testing::internal::CaptureStderr();
-    heart_filter(data, path.c_str(), 50, 0, info, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR ! Can't open data file " + path + "\n");
-    EXPECT_EQ(x, Samples(50, 1.5f));
-}
-
-TEST(HeartFilter, TemplateFileThatIsAFifoIsNotWaitedOn)
+// A template file that is missing, or a FIFO (never waited on), leaves the
+// channels as they were.
+TEST(HeartFilter, TemplateFileThatCannotBeOpenedLeavesTheChannels)
 {
     const fixtures::Deadline deadline(30);
     fixtures::TempDir dir;
-    const std::string path = dir.file("fifo.raw");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    Samples x(50, 1.5f);
-    float *data[] = {x.data()};
-    const ch_info info[] = {channel_info(7, SQ_CH_MAGNETIC)};
-    testing::internal::CaptureStderr();
-    heart_filter(data, path.c_str(), 50, 0, info, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR ! Can't open data file " + path + "\n");
-    EXPECT_EQ(x, Samples(50, 1.5f));
+    ASSERT_EQ(mkfifo(dir.file("fifo.raw").c_str(), 0600), 0);
+    for (const std::string &path : {dir.file("none.raw"), dir.file("fifo.raw")}) {
+        SCOPED_TRACE(path);
+        Samples x(50, 1.5f);
+        float *data[] = {x.data()};
+        const ch_info info[] = {channel_info(7, SQ_CH_MAGNETIC)};
+        testing::internal::CaptureStderr();
+        heart_filter(data, path.c_str(), 50, 0, info, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR ! Can't open data file " + path + "\n");
+        EXPECT_EQ(x, Samples(50, 1.5f));
+    }
 }
 
 TEST(HeartFilter, HeaderCountsBeyondTheFileStayInside)

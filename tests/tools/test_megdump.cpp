@@ -7,12 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "mexlayer.h"
@@ -21,10 +18,9 @@
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/home_guard.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/run_program.h"
 #include "tools/header_json.h"
 #include "tools/recording.h"
-
-extern char **environ;
 
 namespace {
 
@@ -124,35 +120,16 @@ protected:
     std::string ini_home() const { return dir.file("ini_home"); }
     std::string path(const std::string &name) const { return dir.file(name); }
 
-    // Runs megdump with `args`, standard output to `out` (a file of the
-    // test's own folder unless given).
-    // Standard output goes to `out` (kClosedOutput: closed), or to a file
-    // whose text the outcome holds.
+    // Runs megdump with `args`, standard output to the file `out`, closed
+    // for kClosedOutput, or to a file of the test's own folder whose text
+    // the outcome holds when `out` is not given.
     Outcome megdump(const std::vector<std::string> &args, const std::string &out = "") const
     {
         const std::string out_path = out.empty() ? dir.file("stdout") : out;
         const std::string err_path = dir.file("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (out == kClosedOutput)
-            posix_spawn_file_actions_addclose(&actions, 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char *> argv = {const_cast<char *>(MEGDUMP_PROGRAM)};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid;
         Outcome run;
-        const int spawned = posix_spawn(&pid, MEGDUMP_PROGRAM, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << MEGDUMP_PROGRAM;
-        if (spawned != 0)
-            return run;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.status = tools_tests::run_program(MEGDUMP_PROGRAM, args, out == kClosedOutput ? "" : out_path, err_path);
+        EXPECT_NE(run.status, -3) << MEGDUMP_PROGRAM;
         if (out.empty())
             run.out = fixtures::read_file(out_path);
         run.err = fixtures::read_file(err_path);

@@ -4,14 +4,8 @@
 // processes forked from one that holds the file open.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,30 +14,10 @@
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/special_files.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/run_program.h"
 #include "tools/recording.h"
 
-extern char **environ;
-
 namespace {
-
-constexpr int seconds_allowed = 10;
-
-// Waits for `pid` at most seconds_allowed, then kills it: -1 when it did not
-// end by itself, else its exit status (-2 for a signal).
-int wait_or_kill(pid_t pid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_allowed);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
 
 struct Outcome {
     int status = -1;
@@ -55,24 +29,10 @@ struct Outcome {
 Outcome megdump(const fixtures::TempDir &dir, const std::vector<std::string> &args, const std::string &input = "")
 {
     const std::string out_path = dir.file("stdout"), err_path = dir.file("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!input.empty())
-        posix_spawn_file_actions_adddup2(&actions, std::stoi(input.substr(std::string("/dev/fd/").size())), 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char *> argv = {const_cast<char *>(MEGDUMP_PROGRAM)};
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
+    const int fd = input.empty() ? -1 : std::stoi(input.substr(std::string("/dev/fd/").size()));
     Outcome run;
-    const int spawned = posix_spawn(&pid, MEGDUMP_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << MEGDUMP_PROGRAM;
-    if (spawned != 0)
-        return run;
-    run.status = wait_or_kill(pid);
+    run.status = tools_tests::run_program(MEGDUMP_PROGRAM, args, out_path, err_path, fd);
+    EXPECT_NE(run.status, -3) << MEGDUMP_PROGRAM;
     run.out = fixtures::read_file(out_path);
     run.err = fixtures::read_file(err_path);
     return run;
@@ -135,7 +95,7 @@ TEST_F(SpecialFiles, AFifoWhereTheMasterHeaderIsLookedForIsPassedOver)
 
 TEST_F(SpecialFiles, TheRecordingRefusesAsMegdumpDoes)
 {
-    const fixtures::Deadline deadline(seconds_allowed);
+    const fixtures::Deadline deadline(10);
     const std::string failing = fixtures::SpecialFiles::failing_reads();
     struct Case {
         std::string path;
@@ -248,7 +208,7 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
     }
     EXPECT_EQ(read_all(0), 0) << "the parent's own reads";
     for (const pid_t pid : children)
-        EXPECT_EQ(wait_or_kill(pid), 0) << "a forked reader got wrong values";
+        EXPECT_EQ(tools_tests::wait_or_kill(pid), 0) << "a forked reader got wrong values";
     std::fclose(shared);
 }
 
