@@ -44,6 +44,9 @@ for k = 1:size(cases, 1)
   expect(isequal(megft_read_data(f), dat) && isequal(megft_read_data(f, []), dat), [file ': defaults']);
   expect(same_bits(megft_read_data(f, rmfield(hdr, 'megft_factor'), 1, ns, 1:n), dat), ...
          [file ': a header without the factors']);
+  expect(same_bits(megft_read_data(f, rmfield(hdr, 'orig'), 1, ns, 1:n), dat) && ...
+         same_bits(megft_read_data(f, rmfield(hdr, {'orig', 'megft_factor'}), 1, ns, 1:n), dat), ...
+         [file ': a header without the megmeta struct']);
 
   % A span, channels out of order and twice, and the last time point alone.
   chans = [n 1 n];
