@@ -87,14 +87,19 @@ def main():
         for title, channels, stop in cases:
             picks = np.array(channels)
             factors = scales[picks][:, np.newaxis]
-            # The memmap floor also scales raw data as the sample reader does.
-            raw_factors = factors * np.array([[header["ch"][c]["amvbit"] / header["ch"][c]["calib"]]
-                                              for c in channels])
+            # The memmap floor scales raw data as the sample reader does, to
+            # the same bits: in single precision by amvbit / calib (times 1000
+            # for the magnetic channels of raw header type 2), then widened and
+            # brought to SI units.
+            raw_scale = np.array([[np.float32(header["ch"][c]["amvbit"]) / np.float32(header["ch"][c]["calib"])]
+                                  for c in channels], dtype=np.float32)
+            if header["raw_header_type"] == 2:
+                raw_scale *= np.float32(1000)
 
             def gather():
                 samples = np.memmap(path, dtype=">i2", mode="r", offset=start_data, shape=(points, nchan))
-                out = samples[:stop, picks].T.astype(np.float64)
-                out *= raw_factors
+                out = (samples[:stop, picks].T.astype(np.float32) * raw_scale).astype(np.float64)
+                out *= factors
                 return out
 
             expected = raw.get_data(picks=picks, stop=stop)
