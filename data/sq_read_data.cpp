@@ -464,8 +464,8 @@ void zero_tail(const Channels &c, const Matrix &out, int k, long long from, long
         out.values[i * c.count + k] = 0.0;
 }
 
-// Time-multiplexed data: one seek, then whole time points in chunks that stay
-// in the cache while the channels are sorted out of them.
+// Time-multiplexed data: whole time points in chunks, each read at its own
+// position, that stay in the cache while the channels are sorted out of them.
 template <typename Type, typename Out>
 int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int offset,
                      int npoints, FILE *file, bool swapped)
@@ -560,7 +560,7 @@ void store_channel(const Channels &c, const Matrix &matrix, int k,
     }
 }
 
-// Channel by channel: one seek and one read per channel, into a temporary
+// Channel by channel: one positioned read per channel, into a temporary
 // buffer, or for floats going to float buffers straight into the caller's.
 template <typename Type, typename Out>
 int read_blocks(const header640 &h, const Channels &c, const Out &out, int offset, int npoints,

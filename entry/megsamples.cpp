@@ -25,6 +25,8 @@ namespace {
 
 constexpr mwSize name_size = 256;
 constexpr const char *fallback_ini = "c:/corvina/config/browser.ini";
+constexpr const char *no_memory = "ERROR: Not enough memory for the samples asked for.";
+constexpr const char *read_failed = "Error in reading data.";
 
 void print_usage()
 {
@@ -168,14 +170,14 @@ Outcome read_samples(const mxArray *const prhs[])
     if (npoints < 0)
         npoints = 0;
     if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !result_fits(length, npoints)) {
-        outcome.error = "ERROR: Not enough memory for the samples asked for.";
+        outcome.error = no_memory;
         return outcome;
     }
     int n = static_cast<int>(length);
 
     std::unique_ptr<int[]> list(new (std::nothrow) int[n == 0 ? 1 : n]);
     if (!list) {
-        outcome.error = "ERROR: Not enough memory for the samples asked for.";
+        outcome.error = no_memory;
         return outcome;
     }
     if (mask) {
@@ -198,7 +200,7 @@ Outcome read_samples(const mxArray *const prhs[])
     }
 
     if (!name_fits) {
-        outcome.error = "Error in reading data.";
+        outcome.error = read_failed;
         return outcome;
     }
     // The samples go straight into the result, which the host made zero:
@@ -209,13 +211,13 @@ Outcome read_samples(const mxArray *const prhs[])
         FILE *file = sq_open_recording(name);
         if (file == nullptr) {
             mxDestroyArray(matrix);
-            outcome.error = "Error in reading data.";
+            outcome.error = read_failed;
             return outcome;
         }
         std::fclose(file);
     } else if (biomagreaderdata_matrix(mxGetPr(matrix), n, list.get(), offset, npoints, name) != 0) {
         mxDestroyArray(matrix);
-        outcome.error = "Error in reading data.";
+        outcome.error = read_failed;
         return outcome;
     }
     outcome.matrix = matrix;

@@ -2,13 +2,13 @@
 // read from the dated sensor position file of the calibration folder, with
 // a fixed-name file as fallback, and the note of the file used last.
 #include <climits>
-#include "support/sq_message.h"
 #include <cstdio>
 #include <cstring>
 
 #include "geometry/sq_lib_general.h"
 #include "support/rk_file.h"
 #include "support/rk_select_file.h"
+#include "support/sq_message.h"
 
 namespace {
 

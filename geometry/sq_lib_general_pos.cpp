@@ -1,10 +1,10 @@
 // The coil geometry of one channel of one sensor system: the calibration
 // folder from the configuration, then the layout the sensor code names.
 #include <climits>
-#include "support/sq_message.h"
 #include <cstdio>
 
 #include "geometry/sq_lib_general.h"
+#include "support/sq_message.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // BMDSYS-Apollo55: one algorithm, with the differences of the two formats
 // in a small table.
 #include <cmath>
-#include "support/sq_message.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "header/sq_parse_runfile.h"
 #include "header/sq_text_readers.h"
+#include "support/sq_message.h"
 
 namespace {
 

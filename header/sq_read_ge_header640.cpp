@@ -2,7 +2,6 @@
 // per data slot, followed by 16-bit big-endian samples, time point by time
 // point.
 #include <cmath>
-#include "support/sq_message.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "header/sq_parse_runfile.h"
 #include "header/sq_text_readers.h"
+#include "support/sq_message.h"
 
 namespace {
 

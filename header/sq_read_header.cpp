@@ -1,7 +1,6 @@
 // The format dispatcher: recognises a recording from its first words and
 // reads its header into a header640, preferring an agreeing master header.
 #include <cstdio>
-#include "support/sq_message.h"
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +12,7 @@
 #include "header/sq_text_readers.h"
 #include "support/rk_parse.h"
 #include "support/rk_stream.h"
+#include "support/sq_message.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // "[DATA]" line, per-channel keys in their own sections, coil geometry from
 // the sensor position tables.
 #include <sys/types.h>
-#include "support/sq_message.h"
 
 #include <climits>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "header/sq_ifn_reader.h"
 #include "header/sq_parse_runfile.h"
 #include "support/rk_stream.h"
+#include "support/sq_message.h"
 
 namespace {
 

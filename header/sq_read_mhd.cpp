@@ -1,6 +1,5 @@
 // The master header of a raw file, looked for in the data tree and beside it.
 #include <cstdio>
-#include "support/sq_message.h"
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +10,7 @@
 #include "support/rk_file.h"
 #include "support/rk_ini.h"
 #include "support/rk_stream.h"
+#include "support/sq_message.h"
 
 namespace {
 

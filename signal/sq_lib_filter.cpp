@@ -1,13 +1,13 @@
 // The small filters of one channel: first difference, straight-line repair,
 // envelope, reference removal and notch.
 #include "signal/sq_lib_filter.h"
-#include "support/sq_message.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "signal/work_buffer.h"
+#include "support/sq_message.h"
 
 namespace {
 

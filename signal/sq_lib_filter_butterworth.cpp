@@ -1,12 +1,12 @@
 // Zero-phase Butterworth-type low-pass and high-pass filters of second and
 // fourth order, and the padded band-pass built from them.
 #include <cmath>
-#include "support/sq_message.h"
 #include <cstdint>
 #include <cstdio>
 
 #include "signal/sq_lib_filter.h"
 #include "signal/work_buffer.h"
+#include "support/sq_message.h"
 
 namespace {
 

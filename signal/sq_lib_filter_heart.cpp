@@ -1,7 +1,6 @@
 // Subtraction of heartbeat artefacts by templates read from a template
 // recording.
 #include <sys/types.h>
-#include "support/sq_message.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "signal/work_buffer.h"
 #include "support/rk_file.h"
 #include "support/rk_stream.h"
+#include "support/sq_message.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Small text, path and number helpers of the support library, and the
 // configured data folders.
 #include "support/rk_support.h"
-#include "support/sq_message.h"
 
 #include "support/rk_ini.h"
 #include "support/rk_round.h"
+#include "support/sq_message.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -114,6 +114,15 @@ def _perpendicular(vector, ez, tolerance):
     return across / length if length > tolerance else None
 
 
+def frame_around(ez):
+    """The rows ex, ey, ez of a frame whose ez is the unit vector `ez`, ex
+    across it towards x (towards y for an ez near x)."""
+    helper = np.array([1.0, 0.0, 0.0]) if abs(ez[0]) < 0.9 else np.array([0.0, 1.0, 0.0])
+    ex = np.cross(helper, ez)
+    ex /= np.linalg.norm(ex)
+    return np.array([ex, np.cross(ez, ex), ez])
+
+
 def _frame(positions, normals):
     """The rows ex, ey, ez of the coil frame of a channel: ez along its
     first coil's orientation, ex towards the first other coil (or the first
@@ -130,9 +139,7 @@ def _frame(positions, normals):
         if ex is not None:
             break
     if ex is None:
-        helper = np.array([1.0, 0.0, 0.0]) if abs(ez[0]) < 0.9 else np.array([0.0, 1.0, 0.0])
-        ex = np.cross(helper, ez)
-        ex /= np.linalg.norm(ex)
+        return frame_around(ez)
     return np.array([ex, np.cross(ez, ex), ez])
 
 

@@ -15,7 +15,7 @@ from mne.io._digitization import _make_dig_points
 from mne.io.constants import FIFF
 from mne.utils import _validate_type, logger, verbose, warn
 
-from ._coils import place_coils
+from ._coils import frame_around, place_coils
 from ._megread import Recording
 
 # One bit per kind of channel in the type byte.
@@ -332,12 +332,7 @@ def _coil_frame(normal):
     length = np.linalg.norm(normal)
     if not length > 0:
         return None
-    ez = normal / length
-    helper = np.array([1.0, 0.0, 0.0]) if abs(ez[0]) < 0.9 else np.array([0.0, 1.0, 0.0])
-    ex = np.cross(helper, ez)
-    ex /= np.linalg.norm(ex)
-    ey = np.cross(ez, ex)
-    return ex, ey, ez
+    return frame_around(normal / length)
 
 
 def _build_info(header, path):
