@@ -1,12 +1,15 @@
 """Builds the Python package megread for pip: the library's sources, the
 tools' checked recording and header walk, and the pybind11 module, into one
-extension, megread._megread. The package's metadata is in pyproject.toml.
+extension, megread._megread. The package's metadata is in pyproject.toml;
+its version is the project's, read from CMakeLists.txt.
 
-    pip install --no-build-isolation .
+    /usr/bin/python3 -m venv --system-site-packages .venv
+    .venv/bin/pip install --no-build-isolation .
 """
 
 import glob
 import os
+import re
 from concurrent.futures import ThreadPoolExecutor
 
 from setuptools import Extension, setup
@@ -14,6 +17,15 @@ from setuptools.command.build_ext import build_ext
 
 # The folders of the library (one static library in the CMake build).
 LIBRARY = ["header", "data", "geometry", "support", "signal", "buffers"]
+
+
+def project_version():
+    """The VERSION of project(megreader ...) in CMakeLists.txt."""
+    with open("CMakeLists.txt", encoding="utf-8") as f:
+        found = re.search(r"project\(\s*megreader\s+VERSION\s+([0-9][0-9.]*)", f.read())
+    if not found:
+        raise RuntimeError("CMakeLists.txt names no version of the project megreader")
+    return found.group(1)
 
 
 def sources():
@@ -57,13 +69,17 @@ class ParallelBuildExt(build_ext):
         super().build_extension(ext)
 
 
+VERSION = project_version()
+
 setup(
+    version=VERSION,
     cmdclass={"build_ext": ParallelBuildExt},
     ext_modules=[
         Extension(
             "megread._megread",
             sources(),
             include_dirs=["."] + pybind11_includes(),
+            define_macros=[("MEGREADER_VERSION", f'"{VERSION}"')],
             language="c++",
             # -O3 as the CMake build: it vectorises the sample reader's loops.
             extra_compile_args=["-std=c++17", "-O3", "-fvisibility=hidden"],

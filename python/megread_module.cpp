@@ -413,6 +413,7 @@ private:
 PYBIND11_MODULE(_megread, m)
 {
     m.doc() = "Headers and samples of MEG recordings of every recognised format.";
+    m.attr("__version__") = MEGREADER_VERSION;
     m.def("read_header", &read_header, py::arg("path"), py::kw_only(), py::arg("all_entries") = false,
           R"(Reads the header of the recording at `path` as a dict.
 

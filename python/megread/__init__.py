@@ -12,9 +12,8 @@ INFO) and its warnings are RuntimeWarnings: nothing is written to standard
 error.
 """
 
-from ._megread import Recording, read_header, read_samples
-
-__version__ = "2.0.0"
+# The version is the project's, built into the extension.
+from ._megread import Recording, __version__, read_header, read_samples
 
 __all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def",
            "__version__"]
