@@ -92,8 +92,17 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
             return true;
         }
     }
+    for (const std::string &a : args) {
+        if (a == "--")
+            break;
+        if (a == "--version") {
+            request = DumpRequest();
+            request.mode = DumpRequest::Mode::version;
+            return true;
+        }
+    }
     DumpRequest r;
-    bool samples = false, all = false, verbose = false, options_done = false;
+    bool samples = false, all = false, verbose = false, time = false, options_done = false;
     std::vector<std::string> operands;
     for (const std::string &a : args) {
         // "-" and negative numbers are operands, for the messages about them.
@@ -109,12 +118,23 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
             samples = true;
         else if (a == "--verbose" || a == "-v")
             verbose = true;
+        else if (a == "--time")
+            time = true;
         else {
             problem = "unknown option " + quoted(a);
             return false;
         }
     }
+    if (!operands.empty() && operands.back() == "-") {
+        problem = "FILE '-': standard input cannot be read, a recording must be a regular file (./- names a "
+                  "file called -)";
+        return false;
+    }
     if (!samples) {
+        if (time) {
+            problem = "--time adds a time column to --samples and does not go without it";
+            return false;
+        }
         if (operands.size() != 1) {
             problem = operands.empty() ? "no FILE given"
                                        : "one FILE expected, " + std::to_string(operands.size()) + " arguments given";
@@ -137,6 +157,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
     }
     r.mode = DumpRequest::Mode::samples;
     r.verbose = verbose;
+    r.time = time;
     if (!parse_channel_list(operands[0], r.channels, problem))
         return false;
     if (!parse_whole_number(operands[1], r.offset)) {

@@ -10,7 +10,7 @@
 namespace megtools {
 
 struct DumpRequest {
-    enum class Mode { header, samples, help };
+    enum class Mode { header, samples, help, version };
     Mode mode = Mode::header;
     Entries entries = Entries::in_use;  // header: --all gives Entries::all
     std::vector<int> channels;          // samples: numbers from 1, in the order given
@@ -18,14 +18,18 @@ struct DumpRequest {
     int npoints = 0;
     std::string file;
     bool verbose = false;               // --verbose: the library's own notes are shown
+    bool time = false;                  // samples, --time: a time column, units in the labels
 };
 
 // Reads megdump's arguments (the program name left out):
-//   [--all] FILE | --samples CHANNELS OFFSET NPOINTS FILE | --help (or -h),
+//   [--all] FILE | --samples [--time] CHANNELS OFFSET NPOINTS FILE | --help
+//   (or -h) | --version,
 // each with --verbose (or -v) anywhere among the options.
 // Options may stand anywhere before "--", after which every argument is
-// taken as it is. --help wins over everything else. False, with `problem`
-// one line saying what is wrong, when the arguments are none of these.
+// taken as it is. --help wins over everything else, then --version. FILE
+// "-" (standard input) is refused: a recording is read at positions, so it
+// must be a regular file. False, with `problem` one line saying what is
+// wrong, when the arguments are none of these.
 bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request,
                           std::string &problem);
 

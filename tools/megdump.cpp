@@ -2,6 +2,7 @@
 // CSV, on standard output.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,8 +28,8 @@ using megtools::RecordingError;
 
 constexpr const char *usage =
     "Usage: megdump [--all] [--verbose] FILE\n"
-    "       megdump [--verbose] --samples CHANNELS OFFSET NPOINTS FILE\n"
-    "       megdump --help\n"
+    "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
+    "       megdump --help | --version\n"
     "\n"
     "Prints the header of a MEG recording as JSON: the fields of the struct\n"
     "megmeta returns, with the same names and nesting. Only the table entries in\n"
@@ -41,7 +42,14 @@ constexpr const char *usage =
     "scales them: a row of channel labels, then one row per time point with one\n"
     "column per channel. CHANNELS is a comma-separated list of channel numbers,\n"
     "counted from 1 as megsamples counts them, and ranges: 1,2,5-8 is channels\n"
-    "1, 2, 5, 6, 7 and 8. A channel may be named more than once.\n"
+    "1, 2, 5, 6, 7 and 8. A channel may be named more than once. Each column is\n"
+    "named by its label (an empty one by the channel number); a name that comes\n"
+    "again gets _<channel number> appended. --time adds a first column, the\n"
+    "time in seconds from the start of the recording, and the units to the\n"
+    "names: \"time [s]\", \"MAG_001 [fT]\".\n"
+    "\n"
+    "FILE must be a regular file (the recording is read at positions): a pipe\n"
+    "or standard input (-) cannot be read.\n"
     "\n"
     "Numbers read back exactly: header floats as the same float, samples as the\n"
     "same double that megsamples returns. Values that are not finite are null\n"
@@ -76,29 +84,63 @@ bool dump_header(const megtools::Recording &recording, megtools::Entries entries
     return put(megtools::header_json(recording.header(), entries) + "\n");
 }
 
+// The columns' names: each channel's label (an empty one its number), a
+// name that came before with "_<channel number>" appended, as MNE's reader
+// names the channels; with `units`, the unit text after it in brackets.
+std::vector<std::string> column_names(const header640 &h, const std::vector<int> &channels, bool units)
+{
+    std::vector<std::string> names;
+    for (int c : channels) {
+        const auto &label = h.ch[c - 1].label;
+        std::string name = megtools::latin1_to_utf8(label, sq_text::length(label));
+        if (name.empty())
+            name = std::to_string(c);
+        while (std::find(names.begin(), names.end(), name) != names.end())
+            name += "_" + std::to_string(c);
+        names.push_back(name);
+    }
+    if (units)
+        for (std::size_t k = 0; k < channels.size(); ++k) {
+            const auto &unit = h.ch[channels[k] - 1].unit;
+            if (sq_text::length(unit) > 0)
+                names[k] += " [" + megtools::latin1_to_utf8(unit, sq_text::length(unit)) + "]";
+        }
+    return names;
+}
+
 bool dump_samples(const megtools::Recording &recording, const DumpRequest &request)
 {
     const header640 &h = recording.header();
     const std::vector<int> &channels = request.channels;
     recording.check(channels, request.offset, request.npoints);
+    const double rate = h.smpfq;
+    if (request.time && !(rate > 0 && std::isfinite(rate)))
+        throw RecordingError(RecordingError::Kind::bad_request,
+                             "--time: the recording's sampling rate (smpfq) is " + std::to_string(rate) +
+                                 ", not a positive number");
 
-    std::vector<std::string> labels;
-    for (int c : channels) {
-        const auto &label = h.ch[c - 1].label;
-        labels.push_back(megtools::latin1_to_utf8(label, sq_text::length(label)));
-    }
+    std::vector<std::string> labels = column_names(h, channels, request.time);
+    if (request.time)
+        labels.insert(labels.begin(), "time [s]");
     if (!put(megtools::csv_header_row(labels)))
         return false;
 
     const std::size_t step = std::max<std::size_t>(1, chunk_values / channels.size());
     std::vector<float> values;
+    std::vector<double> times;
     std::string text;
     for (int done = 0; done < request.npoints;) {
         const int n = static_cast<int>(std::min<std::size_t>(step, static_cast<std::size_t>(request.npoints - done)));
         values.resize(channels.size() * static_cast<std::size_t>(n));
         recording.read(channels, request.offset + done, n, values.data());
+        if (request.time) {
+            times.resize(static_cast<std::size_t>(n));
+            for (int t = 0; t < n; ++t)
+                times[static_cast<std::size_t>(t)] = (static_cast<double>(request.offset) + done + t) / rate;
+        }
         text.clear();
-        megtools::append_csv_rows(text, values.data(), channels.size(), static_cast<std::size_t>(n));
+        megtools::append_csv_rows(text, values.data(), channels.size(), static_cast<std::size_t>(n),
+                                  request.time ? times.data() : nullptr);
         if (!put(text))
             return false;
         done += n;
@@ -147,6 +189,10 @@ int main(int argc, char **argv)
     }
     if (request.mode == DumpRequest::Mode::help) {
         std::fputs(usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (request.mode == DumpRequest::Mode::version) {
+        std::fputs("megdump " MEGREADER_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     try {

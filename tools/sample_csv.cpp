@@ -51,9 +51,14 @@ void append_csv_number(std::string &out, double value)
     out.append(buffer, r.ptr);
 }
 
-void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points)
+void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points,
+                     const double *first)
 {
     for (std::size_t t = 0; t < points; ++t) {
+        if (first) {
+            append_csv_number(out, first[t]);
+            out += ',';
+        }
         for (std::size_t k = 0; k < channels; ++k) {
             if (k > 0)
                 out += ',';

@@ -25,7 +25,9 @@ std::string csv_header_row(const std::vector<std::string> &labels);
 void append_csv_number(std::string &out, double value);
 
 // Appends `points` rows: row t holds values[k * points + t] for each of the
-// `channels` columns k, separated by commas and ended by "\n".
-void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points);
+// `channels` columns k, separated by commas and ended by "\n"; when `first`
+// is given, first[t] before them as a column of its own.
+void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points,
+                     const double *first = nullptr);
 
 } // namespace megtools

@@ -2,6 +2,7 @@
 // those it does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,9 @@ TEST(DumpArguments, AcceptedForms)
         {{"--all", "a.raw"}, Mode::header, Entries::all, {}, 0, 0, "a.raw"},
         {{"a.raw", "--all"}, Mode::header, Entries::all, {}, 0, 0, "a.raw"},
         {{"--", "--all"}, Mode::header, Entries::in_use, {}, 0, 0, "--all"},
-        {{"-"}, Mode::header, Entries::in_use, {}, 0, 0, "-"},
+        {{"./-"}, Mode::header, Entries::in_use, {}, 0, 0, "./-"},
+        {{"--version", "a.raw"}, Mode::version, Entries::in_use, {}, 0, 0, ""},
+        {{"--samples", "--time", "2", "0", "1", "b.raw"}, Mode::samples, Entries::in_use, {2}, 0, 1, "b.raw"},
         {{"--samples", "1,3-4", "10", "0", "b.raw"}, Mode::samples, Entries::in_use, {1, 3, 4}, 10, 0, "b.raw"},
         {{"1", "0", "5", "--samples", "b.raw"}, Mode::samples, Entries::in_use, {1}, 0, 5, "b.raw"},
         {{"--samples", "--", "2", "0", "1", "-b.raw"}, Mode::samples, Entries::in_use, {2}, 0, 1, "-b.raw"},
@@ -111,6 +114,7 @@ TEST(DumpArguments, AcceptedForms)
         EXPECT_EQ(r.offset, c.offset);
         EXPECT_EQ(r.npoints, c.npoints);
         EXPECT_EQ(r.file, c.file);
+        EXPECT_EQ(r.time, std::find(c.args.begin(), c.args.end(), "--time") != c.args.end());
     }
 }
 
@@ -133,6 +137,12 @@ TEST(DumpArguments, RefusedForms)
         {{"--samples", "1", "0", "1e3", "b.raw"}, "NPOINTS '1e3' is no whole number from 0 to 2147483647"},
         {{"--samples", "1", "0", "2147483648", "b.raw"},
          "NPOINTS '2147483648' is no whole number from 0 to 2147483647"},
+        {{"-"}, "FILE '-': standard input cannot be read, a recording must be a regular file (./- names a file "
+                "called -)"},
+        {{"--samples", "1", "0", "1", "-"},
+         "FILE '-': standard input cannot be read, a recording must be a regular file (./- names a file "
+         "called -)"},
+        {{"--time", "a.raw"}, "--time adds a time column to --samples and does not go without it"},
     };
     for (const Case &c : cases) {
         DumpRequest r;

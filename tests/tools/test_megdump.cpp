@@ -79,8 +79,11 @@ protected:
         mux.rawfile = 1;
         auto h = fixtures::make_sample_header(mux);
         const char *labels[] = {"C1", "A,B", "say \"x\"", "\xE9t\xE9"};
+        const char *units[] = {"fT", "", "\xB5V", ""};
+        h->smpfq = 250.0f;
         for (int k = 0; k < 4; ++k) {
             sq_text::copy(h->ch[k].label, labels[k]);
+            sq_text::copy(h->ch[k].unit, units[k]);
             h->ch[k].amvbit = 0.1f * static_cast<float>(k + 1);
             h->ch[k].calib = 3.0f;
         }
@@ -202,7 +205,7 @@ TEST_F(Megdump, SamplesAreWhatMegsamplesReturns)
         const char *labels;
     } cases[] = {
         {"mux.raw", "1-4", {1, 2, 3, 4}, 0, 1200, "C1,\"A,B\",\"say \"\"x\"\"\",\xC3\xA9t\xC3\xA9"},
-        {"mux.raw", "4,1,4", {4, 1, 4}, 1195, 5, "\xC3\xA9t\xC3\xA9,C1,\xC3\xA9t\xC3\xA9"},
+        {"mux.raw", "4,1,4", {4, 1, 4}, 1195, 5, "\xC3\xA9t\xC3\xA9,C1,\xC3\xA9t\xC3\xA9_4"},
         {"mux.raw", "2", {2}, 7, 0, "\"A,B\""},
         {"blocks.raw", "1-3", {1, 2, 3}, 0, 300, "C1,C2,C3"},
         {"blocks.raw", "3,2", {3, 2}, 250, 50, "C3,C2"},
@@ -257,12 +260,40 @@ TEST_F(Megdump, LongRequestsAreReadInParts)
     const std::vector<std::string> big_rows = split(big.out, '\n');
     const std::vector<std::string> small_rows = split(small.out, '\n');
     ASSERT_EQ(big_rows.size(), small_rows.size());
-    for (std::size_t t = 0; t < small_rows.size(); ++t) {
+    for (std::size_t t = 1; t < small_rows.size(); ++t) {
         std::string repeated;
         for (int i = 0; i < 300 && !small_rows[t].empty(); ++i)
             repeated += (i > 0 ? "," : "") + small_rows[t];
         ASSERT_EQ(big_rows[t], repeated) << "row " << t;
     }
+}
+
+// Columns are told apart by name, and --time puts the time and the units in.
+TEST_F(Megdump, ColumnNamesTimeAndUnits)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--samples", "1,1,1", "0", "0", path("mux.raw")}, "C1,C1_1,C1_1_1\n"},
+        {{"--samples", "1-3", "0", "0", path("blocks.raw")}, "C1,C2,C3\n"},
+        {{"--samples", "--time", "4,2,1", "2", "0", path("mux.raw")},
+         "time [s],\xC3\xA9t\xC3\xA9,\"A,B\",C1 [fT]\n"},
+        {{"--time", "--samples", "3", "1", "0", path("mux.raw")}, "time [s],\"say \"\"x\"\" [\xC2\xB5V]\"\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome run = megdump(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    // The time of each point in seconds from the recording's start, at 250 Hz.
+    const Outcome timed = megdump({"--samples", "--time", "1", "1198", "2", path("mux.raw")});
+    const Outcome plain = megdump({"--samples", "1", "1198", "2", path("mux.raw")});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    const std::vector<std::string> rows = split(timed.out, '\n'), values = split(plain.out, '\n');
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], "4.792," + values[1]);
+    EXPECT_EQ(rows[2], "4.796," + values[2]);
 }
 
 TEST_F(Megdump, FailuresExitWithOneLine)
@@ -296,6 +327,11 @@ TEST_F(Megdump, FailuresExitWithOneLine)
         {{"--samples", "1", "0", "1200", path("cut.raw")}, 1,
          "megdump: " + path("cut.raw") + ": file cut short: it holds 1187 of its 1200 time points\n"},
         {{path("new\nline.raw")}, 1, "megdump: " + path("new?line.raw") + ": No such file or directory\n"},
+        {{"-"}, 2, "megdump: FILE '-': standard input cannot be read, a recording must be a regular file (./- "
+                   "names a file called -)" + more},
+        {{"--time", mux}, 2, "megdump: --time adds a time column to --samples and does not go without it" + more},
+        {{"--samples", "--time", "1", "0", "1", path("blocks.raw")}, 2,
+         "megdump: --time: the recording's sampling rate (smpfq) is 0.000000, not a positive number\n"},
     };
     for (const Case &c : cases) {
         const Outcome run = megdump(c.args);
@@ -311,11 +347,16 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: megdump [--all] [--verbose] FILE\n"
-                             "       megdump [--verbose] --samples CHANNELS OFFSET NPOINTS FILE\n",
+                             "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
+                             "       megdump --help | --version\n",
                              0),
               0u);
     EXPECT_NE(help.out.find("1,2,5-8"), std::string::npos);
     EXPECT_EQ(megdump({"-h"}).out, help.out);
+    const Outcome version = megdump({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "megdump " MEGREADER_VERSION "\n");
+    EXPECT_EQ(megdump({"--version", "--help"}).out, help.out) << "--help wins";
 
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
