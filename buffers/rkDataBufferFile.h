@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "buffers/rkDataBuffer.h"
-#include "buffers/rk_IO.h"
+#include "rkDataBuffer.h"
+#include "rk_IO.h"
 
 class rkSensorData;
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "header/header640.h"
+#include "../header/header640.h"
 
 // Names built and returned here fit buffers of this size (255 characters and
 // the terminating zero).

@@ -3,9 +3,9 @@
 // label, and tidy rounding of numbers and axis ranges.
 #pragma once
 
-#include "header/header256.h"
-#include "header/header640.h"
-#include "support/rk_ini.h"
+#include "../header/header256.h"
+#include "../header/header640.h"
+#include "../support/rk_ini.h"
 
 // Room of the name buffer used while a position file is chosen, terminator
 // included: the chosen path and the fallback path must fit it.

@@ -2,8 +2,8 @@
 // surface table, and small vector helpers.
 #pragma once
 
-#include "geometry/sq_lib_trasf.h"
-#include "header/header640.h"
+#include "sq_lib_trasf.h"
+#include "../header/header640.h"
 
 // Half-axes of the head ellipsoid from the MRI landmarks L[0..3] (read
 // only): *a across (half the distance of points 1 and 2), *b to the front

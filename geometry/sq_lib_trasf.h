@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "header/header640.h"
+#include "../header/header640.h"
 
 // A cartesian point.
 struct xpos {

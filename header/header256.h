@@ -2,7 +2,7 @@
 // headers and built by the readers of the two oldest layouts.
 #pragma once
 
-#include "header/header640.h"
+#include "header640.h"
 
 struct header {
     char stname[10];

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "header/header256.h"
-#include "header/header640.h"
+#include "header256.h"
+#include "header640.h"
 
 class sq_site_folders;
 

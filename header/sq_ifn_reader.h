@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "header/header640.h"
+#include "header640.h"
 
 // The header of a DM1.0 recording: key=value lines in sections, ended by a
 // "[DATA]" line, then 16-bit samples time point by time point up to an

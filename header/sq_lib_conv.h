@@ -2,8 +2,8 @@
 // between RTE-A 32-bit floats and IEEE 754 single precision.
 #pragma once
 
-#include "header/header256.h"
-#include "header/header640.h"
+#include "header256.h"
+#include "header640.h"
 
 short sq_swap_short(short value);
 int sq_swap_int(int value);

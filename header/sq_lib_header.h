@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "header/header256.h"
-#include "header/header640.h"
+#include "header256.h"
+#include "header640.h"
 
 // The header of the recording open in `file` (any position), or an all-zero
 // record when its format is not recognised. `path` is the name the file was

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "header/header640.h"
+#include "header640.h"
 
 // The header of a BIOMAG_RUNFILE recording (a text header ended by a
 // "START_DATA" line, then 16-bit samples time point by time point). The

@@ -1,7 +1,7 @@
 // In-place filters for one channel of 32-bit samples, and the complex FFT.
 #pragma once
 
-#include "header/header640.h"
+#include "../header/header640.h"
 
 // Every element becomes the difference to its predecessor; the first element
 // gets the same difference as the second (x[1] - x[0]). Channels of fewer

@@ -1,0 +1,38 @@
+#!/bin/sh
+# A C++ caller against the installed package, both ways: the dev component
+# installed into a scratch prefix, the project of downstream/ built with
+# find_package(megreader) and reader.cpp built with pkg-config's flags, each
+# run on a recording; and every installed header compiled on its own.
+# Usage: downstream.sh CMAKE BUILD SCRATCH RECORDING_WRITER
+set -eu
+cmake=$1 build=$2 scratch=$3 writer=$4
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$scratch"
+mkdir -p "$scratch"
+prefix=$scratch/prefix
+"$cmake" --install "$build" --component dev --prefix "$prefix" >/dev/null
+"$writer" "$scratch/data" "$scratch/home"
+recording=$scratch/data/sample.raw
+expected="16 channels at 1000 Hz; channel 1 (MAG_001):"
+
+"$cmake" -S "$here/downstream" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+"$cmake" --build "$scratch/cmake-build" >/dev/null
+out=$(HOME=$scratch/home "$scratch/cmake-build/reader" "$recording" 2>/dev/null)
+case $out in "$expected"*) ;; *) echo "find_package build printed: $out"; exit 1 ;; esac
+
+flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs megreader)
+[ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion megreader)" = "$MEG_PROJECT_VERSION" ]
+# shellcheck disable=SC2086
+c++ -std=c++17 -o "$scratch/reader-pc" "$here/downstream/reader.cpp" $flags
+out=$(HOME=$scratch/home "$scratch/reader-pc" "$recording" 2>/dev/null)
+case $out in "$expected"*) ;; *) echo "pkg-config build printed: $out"; exit 1 ;; esac
+
+# Each header stands on its own with the one include root.
+count=0
+for header in $(cd "$prefix/include" && find megreader -name '*.h' | sort); do
+    printf '#include <%s>\n' "$header" | c++ -std=c++17 -fsyntax-only -I"$prefix/include" -x c++ - ||
+        { echo "$header does not compile on its own"; exit 1; }
+    count=$((count + 1))
+done
+[ "$count" -gt 10 ]
+echo "downstream: find_package and pkg-config builds read $recording; $count headers stand alone"
