@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 sample=$root/build/sample
 mkdir -p "$sample/home"
 "$root/build/tests/octave/make_octave_fixtures" "$sample" "$sample/home"
+# sample.raw, which the README's examples read.
+"$root/build/tests/readme/make_sample_recordings" "$sample" "$sample/home"
 # The library's notes (the master-header search and such) go to a file.
 notes=$sample/octave-notes.txt
 HOME="$sample/home" octave-cli --norc --no-history --quiet --no-window-system \
