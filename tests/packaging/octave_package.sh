@@ -1,0 +1,37 @@
+#!/bin/sh
+# Octave's package as a user installs it: pkg install of the tarball into a
+# scratch prefix (which builds the plug-ins with mkoctfile), then each
+# Octave test script with nothing on the path but what pkg load megreader
+# puts there, on the recordings of the fixture writer.
+# Usage: octave_package.sh OCTAVE_CLI TARBALL SCRATCH FIXTURE_MAKER TESTS_DIR
+set -eu
+octave=$1 tarball=$2 scratch=$3 maker=$4 tests=$5
+rm -rf "$scratch"
+mkdir -p "$scratch/install-home"
+list=$scratch/octave_packages
+prefix=$scratch/packages
+run() {
+    "$octave" --norc --no-history --quiet --no-window-system \
+        --eval "pkg prefix '$prefix' '$prefix'; pkg local_list '$list'; $1"
+}
+# pkg install runs make with as many jobs as OMP_NUM_THREADS says.
+HOME=$scratch/install-home OMP_NUM_THREADS=${OMP_NUM_THREADS:-4} \
+    run "pkg install '$tarball';" >"$scratch/install.log" 2>&1 ||
+    { cat "$scratch/install.log"; exit 1; }
+folder=$(HOME=$scratch/install-home run "pkg load megreader; printf('%s', fileparts(which('megft_read_header')));")
+mex=$(HOME=$scratch/install-home run "pkg load megreader; printf('%s', which('megmeta'));")
+case $mex in "$folder"/*/megmeta.mex) ;; *) echo "pkg load gives megmeta as '$mex'"; exit 1 ;; esac
+
+count=0
+for script in "$tests"/test_*.m; do
+    work=$scratch/work
+    rm -rf "$work"
+    mkdir -p "$work/home" "$work/data"
+    "$maker" "$work/data" "$work/home"
+    HOME="$work/home" MEG_FIXTURES="$work/data" MEG_TOOLBOX="$folder" \
+        run "pkg load megreader; addpath('$tests'); source('$script');" ||
+        { echo "$(basename "$script") failed with the installed package"; exit 1; }
+    count=$((count + 1))
+done
+[ "$count" -gt 0 ]
+echo "octave package: installed from $(basename "$tarball"), $count test scripts passed with pkg load megreader"
