@@ -40,8 +40,9 @@ def test_the_sdist_builds_a_wheel_that_installs_and_reads(tmp_path):
 
     venv = tmp_path / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], check=True)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     subprocess.run([str(venv / "bin" / "pip"), "install", "--no-index", "--no-deps", "--quiet", str(wheels[0])],
-                   check=True)
+                   check=True, env=env)
 
     check = f"""
 import importlib.metadata as metadata
@@ -68,7 +69,6 @@ np.testing.assert_array_equal(raw.get_data(), megread.read_samples({data_file("m
                               np.array([ch["cal"] for ch in raw.info["chs"]])[:, None])
 print("read")
 """
-    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     done = subprocess.run([str(venv / "bin" / "python"), "-c", check], env=env, cwd=tmp_path,
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
