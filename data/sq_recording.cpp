@@ -280,22 +280,18 @@ int sq_recording_segments(const sq_recording *r, sq_span *out, int capacity)
     const long long point_bytes = layout.multiplexed ? static_cast<long long>(layout.value_width) * h.nchan
                                                      : layout.value_width;
     int count = 0;
-    long long end = 0;  // where the segment before ends
     for (int i = 0; i < used; ++i) {
         const sgmt_rec &s = h.sgmt[i];
         if (s.ntptot < 1)
             continue;
         const long long offset = static_cast<long long>(s.start) - h.start_data;
-        long long start = end;
+        int start = -1;
         if (point_bytes > 0 && offset >= 0 && offset % point_bytes == 0 &&
             (layout.multiplexed || offset / point_bytes < layout.stride))
-            start = offset / point_bytes;
-        if (start > 0x7fffffffLL)
-            start = end;
+            start = static_cast<int>(offset / point_bytes);
         if (count < capacity)
-            out[count] = sq_span{static_cast<int>(start), s.ntptot, 0, s.type, 0};
+            out[count] = sq_span{start, s.ntptot, 0, s.type, 0};
         ++count;
-        end = start + s.ntptot;
     }
     return count;
 }

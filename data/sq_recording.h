@@ -99,11 +99,11 @@ struct sq_span {
 
 // The segments in use (the first no_segments entries) that have a length.
 // A segment starts at the time point where its samples begin in the file:
-// its start is a byte position, the first sample's at start_data; a position
-// that begins no time point of the samples (before them, between two time
-// points, in a layout without a reader) gives the end of the segment before
-// it instead (0 for the first). Writes at most `capacity` spans into `out`
-// and gives how many there are.
+// its start field is a byte position, that of time point 0 is start_data.
+// A position that begins no time point of the samples (before them, within
+// a time point, past the first channel's block, in a layout without a
+// reader) gives start -1: the segment has no place in the recording. Writes
+// at most `capacity` spans into `out` and gives how many there are.
 int sq_recording_segments(const sq_recording *recording, sq_span *out, int capacity);
 
 // The trials in use (the first nsmpl entries, at most 4096) as the header

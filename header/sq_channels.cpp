@@ -94,25 +94,27 @@ int sq_trigger_channel(const header640 &h)
     return 0;
 }
 
+sq_channel_kind sq_kind_of_type(unsigned char type)
+{
+    switch (type) {
+    case SQ_CH_MAGNETIC: return SQ_KIND_MEG;
+    case SQ_CH_MAGNETIC_REF: return SQ_KIND_REFERENCE;
+    case SQ_CH_ELECTRIC:
+    case SQ_CH_ELECTRIC_REF: return SQ_KIND_EEG;
+    case SQ_CH_DIGITAL: return SQ_KIND_TRIGGER;
+    case SQ_CH_AUXILIARY: return SQ_KIND_AUXILIARY;
+    case SQ_CH_FLAG: return SQ_KIND_FLAG;
+    default: return SQ_KIND_OTHER;
+    }
+}
+
 sq_channel sq_channel_of(const header640 &h, int channel)
 {
     const ch_info &c = h.ch[channel - 1];
     sq_channel out;
     out.coils = c.ncoils < 0 ? 0 : c.ncoils > SQ_MAX_COILS ? SQ_MAX_COILS : c.ncoils;
-    switch (c.type) {
-    case SQ_CH_MAGNETIC: out.kind = SQ_KIND_MEG; break;
-    case SQ_CH_MAGNETIC_REF: out.kind = SQ_KIND_REFERENCE; break;
-    case SQ_CH_ELECTRIC:
-    case SQ_CH_ELECTRIC_REF: out.kind = SQ_KIND_EEG; break;
-    case SQ_CH_DIGITAL: out.kind = SQ_KIND_TRIGGER; break;
-    case SQ_CH_AUXILIARY: out.kind = SQ_KIND_AUXILIARY; break;
-    case SQ_CH_FLAG: out.kind = SQ_KIND_FLAG; break;
-    case SQ_CH_PARAMETER:
-        out.kind = labelled_trigger(c) ? SQ_KIND_TRIGGER : SQ_KIND_OTHER;
-        break;
-    default: out.kind = SQ_KIND_OTHER; break;
-    }
-    if (channel == sq_trigger_channel(h))
+    out.kind = sq_kind_of_type(c.type);
+    if ((c.type == SQ_CH_PARAMETER && labelled_trigger(c)) || channel == sq_trigger_channel(h))
         out.kind = SQ_KIND_TRIGGER;
     out.unit = sq_unit_of(c.unit, sizeof c.unit);
     const bool codes = out.kind == SQ_KIND_TRIGGER || out.kind == SQ_KIND_FLAG;

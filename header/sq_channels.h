@@ -49,6 +49,11 @@ sq_unit sq_unit_of(const char *text, std::size_t width);
 // parameter channel labelled "TRIGGER" (blanks around the label left out).
 int sq_trigger_channel(const header640 &h);
 
+// The kind the type byte alone gives (a parameter channel is other): what
+// a header's table says of a channel before its trigger and labels are
+// looked at.
+sq_channel_kind sq_kind_of_type(unsigned char type);
+
 // One channel as every adapter describes it.
 struct sq_channel {
     sq_channel_kind kind;

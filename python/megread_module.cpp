@@ -474,6 +474,19 @@ nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
 reader, a file cut short).)");
 
+    m.def("unit_of",
+          [](const py::bytes &text) {
+              const std::string bytes = text;
+              const sq_unit unit = sq_unit_of(bytes.data(), bytes.size());
+              return py::make_tuple(std::string(unit.si), unit.factor);
+          },
+          py::arg("text"),
+          R"(The SI unit ("T", "V", "A", or "" for none) and the factor to it of the
+bytes of a unit text, by the library's unit table.)");
+    m.def("kind_of_type",
+          [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
+          py::arg("type"), "The kind of channel a header's type byte gives, as Recording.channels names it.");
+
     py::class_<OpenRecording>(m, "Recording", R"(A recording kept open: its header read once, samples read by span.
 
 Recording(path) opens the file and reads its header, with the library's
@@ -500,7 +513,7 @@ points_held (those the file holds for every channel).)")
         .def("trigger", &OpenRecording::trigger,
              "The channel (from 0) that carries the trigger codes, or None.")
         .def("segments", &OpenRecording::segments,
-             "The segments with a length: dicts of start (a time point from 0), length and type.")
+             "The segments with a length: dicts of start (a time point from 0; -1 when its position in the\nfile begins no time point), length and type.")
         .def("trials", &OpenRecording::trials,
              "The trials in use: dicts of start (a time point from 0), length, pre, type and quality.")
         .def("read", &OpenRecording::read, py::arg("channels") = py::none(), py::arg("start") = 0,
