@@ -1,7 +1,7 @@
-"""Builds the Python package megread for pip: the library's sources, the
-tools' checked recording and header walk, and the pybind11 module, into one
-extension, megread._megread. The package's metadata is in pyproject.toml;
-its version is the project's, read from CMakeLists.txt.
+"""Builds the Python package megread for pip: the library's sources and the
+pybind11 module, into one extension, megread._megread. The package's
+metadata is in pyproject.toml; its version is the project's, read from
+CMakeLists.txt.
 
     /usr/bin/python3 -m venv --system-site-packages .venv
     .venv/bin/pip install --no-build-isolation .
@@ -32,7 +32,7 @@ def sources():
     files = []
     for folder in LIBRARY:
         files += sorted(glob.glob(os.path.join(folder, "*.cpp")))
-    return files + ["tools/recording.cpp", "tools/header_fields.cpp", "python/megread_module.cpp"]
+    return files + ["python/megread_module.cpp"]
 
 
 def pybind11_includes():

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,17 +15,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "data/sq_recording.h"
 #include "header/header640.h"
+#include "header/sq_header_fields.h"
 #include "support/sq_message.h"
 #include "tools/dump_arguments.h"
 #include "tools/header_json.h"
-#include "tools/recording.h"
 #include "tools/sample_csv.h"
 
 namespace {
 
 using megtools::DumpRequest;
-using megtools::RecordingError;
 
 constexpr const char *usage =
     "Usage: megdump [--all] [--verbose] FILE\n"
@@ -79,9 +80,12 @@ void fail(const std::string &message) { std::fprintf(stderr, "megdump: %s\n", on
 
 bool put(const std::string &text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 
-bool dump_header(const megtools::Recording &recording, megtools::Entries entries)
+// Prints the message of a failure of the recording; gives the exit status:
+// 2 for a request outside the recording, else 1.
+int failed(const sq_result &result)
 {
-    return put(megtools::header_json(recording.header(), entries) + "\n");
+    fail(result.message);
+    return result.status == SQ_BAD_REQUEST ? 2 : 1;
 }
 
 // The columns' names: each channel's label (an empty one its number), a
@@ -92,7 +96,7 @@ std::vector<std::string> column_names(const header640 &h, const std::vector<int>
     std::vector<std::string> names;
     for (int c : channels) {
         const auto &label = h.ch[c - 1].label;
-        std::string name = megtools::latin1_to_utf8(label, sq_text::length(label));
+        std::string name = sq_fields::latin1_to_utf8(label, sq_text::length(label));
         if (name.empty())
             name = std::to_string(c);
         while (std::find(names.begin(), names.end(), name) != names.end())
@@ -103,21 +107,34 @@ std::vector<std::string> column_names(const header640 &h, const std::vector<int>
         for (std::size_t k = 0; k < channels.size(); ++k) {
             const auto &unit = h.ch[channels[k] - 1].unit;
             if (sq_text::length(unit) > 0)
-                names[k] += " [" + megtools::latin1_to_utf8(unit, sq_text::length(unit)) + "]";
+                names[k] += " [" + sq_fields::latin1_to_utf8(unit, sq_text::length(unit)) + "]";
         }
     return names;
 }
 
-bool dump_samples(const megtools::Recording &recording, const DumpRequest &request)
+bool dump_header(const sq_recording *recording, sq_fields::Entries entries)
 {
-    const header640 &h = recording.header();
+    return put(megtools::header_json(*sq_recording_header(recording), entries) + "\n");
+}
+
+// Prints the samples; false when the output cannot be written, `status`
+// set when the recording cannot give them.
+bool dump_samples(const sq_recording *recording, const DumpRequest &request, int &status)
+{
+    const header640 &h = *sq_recording_header(recording);
     const std::vector<int> &channels = request.channels;
-    recording.check(channels, request.offset, request.npoints);
+    sq_result result;
+    if (sq_recording_check(recording, channels.data(), channels.size(), request.offset, request.npoints,
+                           &result) != SQ_OK) {
+        status = failed(result);
+        return true;
+    }
     const double rate = h.smpfq;
-    if (request.time && !(rate > 0 && std::isfinite(rate)))
-        throw RecordingError(RecordingError::Kind::bad_request,
-                             "--time: the recording's sampling rate (smpfq) is " + std::to_string(rate) +
-                                 ", not a positive number");
+    if (request.time && !(rate > 0 && std::isfinite(rate))) {
+        fail("--time: the recording's sampling rate (smpfq) is " + std::to_string(rate) + ", not a positive number");
+        status = 2;
+        return true;
+    }
 
     std::vector<std::string> labels = column_names(h, channels, request.time);
     if (request.time)
@@ -132,7 +149,11 @@ bool dump_samples(const megtools::Recording &recording, const DumpRequest &reque
     for (int done = 0; done < request.npoints;) {
         const int n = static_cast<int>(std::min<std::size_t>(step, static_cast<std::size_t>(request.npoints - done)));
         values.resize(channels.size() * static_cast<std::size_t>(n));
-        recording.read(channels, request.offset + done, n, values.data());
+        if (sq_recording_read_floats(recording, channels.data(), channels.size(), request.offset + done, n,
+                                     values.data(), &result) != SQ_OK) {
+            status = failed(result);
+            return true;
+        }
         if (request.time) {
             times.resize(static_cast<std::size_t>(n));
             for (int t = 0; t < n; ++t)
@@ -152,15 +173,20 @@ int run(const DumpRequest &request)
 {
     bool written;
     int error = 0;
+    int status = 0;
     {
         // The reader's notes are dropped unless asked for: no descriptor is
         // moved, so a closed standard output stays closed.
         std::optional<sq_message_scope> quiet;
         if (!request.verbose)
             quiet.emplace(nullptr, nullptr);
-        const megtools::Recording recording(request.file);
-        written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording, request)
-                                                             : dump_header(recording, request.entries);
+        sq_result result;
+        const std::unique_ptr<sq_recording, void (*)(sq_recording *)> recording(
+            sq_recording_open(request.file.c_str(), SQ_OPEN_RECORDING, &result), &sq_recording_free);
+        if (!recording)
+            return failed(result);
+        written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording.get(), request, status)
+                                                             : dump_header(recording.get(), request.entries);
         written = std::fflush(stdout) == 0 && written;
         error = errno;
     }
@@ -168,7 +194,7 @@ int run(const DumpRequest &request)
         fail(std::string("cannot write the output: ") + std::strerror(error));
         return 1;
     }
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -197,9 +223,6 @@ int main(int argc, char **argv)
     }
     try {
         return run(request);
-    } catch (const RecordingError &e) {
-        fail(e.what());
-        return e.kind() == RecordingError::Kind::bad_request ? 2 : 1;
     } catch (const std::bad_alloc &) {
         fail("not enough memory");
         return 1;
