@@ -3,6 +3,7 @@
 # installed into a scratch prefix, the project of downstream/ built with
 # find_package(megreader) and reader.cpp built with pkg-config's flags, each
 # run on a recording; and every installed header compiled on its own.
+# reader.cpp is the README's example.
 # Usage: downstream.sh CMAKE BUILD SCRATCH RECORDING_WRITER
 set -eu
 cmake=$1 build=$2 scratch=$3 writer=$4
@@ -13,18 +14,18 @@ prefix=$scratch/prefix
 "$cmake" --install "$build" --component dev --prefix "$prefix" >/dev/null
 "$writer" "$scratch/data" "$scratch/home"
 recording=$scratch/data/sample.raw
-expected="16 channels at 1000 Hz; channel 1 (MAG_001):"
+expected="16 channels, 1000 points at 1000 Hz; the first value "
 
 "$cmake" -S "$here/downstream" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null
-out=$(HOME=$scratch/home "$scratch/cmake-build/reader" "$recording" 2>/dev/null)
+out=$(HOME=$scratch/home "$scratch/cmake-build/reader" "$recording" 2>/dev/null | tail -n 1)
 case $out in "$expected"*) ;; *) echo "find_package build printed: $out"; exit 1 ;; esac
 
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs megreader)
 [ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion megreader)" = "$MEG_PROJECT_VERSION" ]
 # shellcheck disable=SC2086
 c++ -std=c++17 -o "$scratch/reader-pc" "$here/downstream/reader.cpp" $flags
-out=$(HOME=$scratch/home "$scratch/reader-pc" "$recording" 2>/dev/null)
+out=$(HOME=$scratch/home "$scratch/reader-pc" "$recording" 2>/dev/null | tail -n 1)
 case $out in "$expected"*) ;; *) echo "pkg-config build printed: $out"; exit 1 ;; esac
 
 # Each header stands on its own with the one include root.

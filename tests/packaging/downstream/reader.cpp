@@ -1,29 +1,38 @@
-// A C++ caller of the installed library: the header and 1000 points of
-// channel 1 of the recording it is given.
+// reader.cpp: what a recording holds, and its first second in SI units.
 #include <cstdio>
 #include <vector>
 
-#include <megreader/data/sq_lib_file.h>
-#include <megreader/header/sq_lib_header.h>
+#include <megreader/data/sq_recording.h>
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: reader FILE\n");
+    if (argc != 2)
         return 2;
-    }
-    FILE *file = std::fopen(argv[1], "rb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
+    sq_result result;
+    sq_recording *recording = sq_recording_open(argv[1], SQ_OPEN_RECORDING, &result);
+    if (recording == nullptr) {
+        std::fprintf(stderr, "%s\n", result.message);  // names the file and the cause
         return 1;
     }
-    const header640 h = sq_read_header(file, argv[1]);  // all zero: no recognised format
-    std::vector<float> samples(1000);
-    float *buffers[] = {samples.data()};
-    const int channels[] = {1};
-    const int n = sq_read_data(buffers, h, 1, channels, 0, 1000, file);
-    std::fclose(file);
-    std::printf("%d channels at %g Hz; channel 1 (%s): %d points, the first %g %s\n", h.nchan, h.smpfq,
-                h.ch[0].label, n, samples[0], h.ch[0].unit);
-    return n == 1000 ? 0 : 1;
+    const header640 &h = *sq_recording_header(recording);
+    const int points = static_cast<int>(h.smpfq);  // one second
+    std::vector<int> channels;
+    std::vector<double> factors;
+    for (int c = 1; c <= h.nchan; ++c) {
+        sq_channel channel;
+        sq_recording_channel(recording, c, &channel, &result);
+        std::printf("%-8s %-9s %s\n", h.ch[c - 1].label, sq_channel_kind_name(channel.kind), channel.unit.si);
+        channels.push_back(c);
+        factors.push_back(channel.unit.factor);  // fT to T, uV to V, ...
+    }
+    // Channel after channel, as NumPy's C order; SQ_COLUMN_MAJOR for MATLAB's.
+    std::vector<double> samples(channels.size() * points);
+    const sq_status status = sq_recording_read_doubles(recording, channels.data(), channels.size(), 0, points,
+                                                       samples.data(), SQ_CHANNEL_MAJOR, factors.data(), &result);
+    if (status == SQ_OK)
+        std::printf("%d channels, %d points at %g Hz; the first value %g\n", h.nchan, points, h.smpfq, samples[0]);
+    else
+        std::fprintf(stderr, "%s\n", result.message);
+    sq_recording_free(recording);
+    return status == SQ_OK ? 0 : 1;
 }
