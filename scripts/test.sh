@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test (unit tests, the
-# plug-ins through the project's MEX layer and in octave-cli), then the same
+# plug-ins through the project's MEX layer and in octave-cli, the packages as
+# users install them: the Python sdist, the C++ package from a project of its
+# own, Octave's pkg install, and every example of the README), then the same
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (any report fails its test), then every fuzz target for 30
 # seconds (scripts/fuzz.sh).
