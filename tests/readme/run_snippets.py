@@ -5,7 +5,8 @@ blocks in octave-cli, python blocks with Debian's interpreter, the cpp block
 and the cmake block as a project of its own against the installed dev
 component. The ini block is the browser.ini of the home folder they all use.
 A block after "<!-- snippet: not run (why) -->" is left out; any other
-failure fails the run.
+failure fails the run, as does a table of the header's fields that does not
+name the fields of megmeta's struct in their order.
 
     run_snippets.py README SOURCE BUILD SAMPLE_WRITER OCTAVE_CLI CMAKE
 """
@@ -27,6 +28,19 @@ def blocks(readme):
         note, indent, language, body = match.groups()
         body = "".join(line[len(indent):] + "\n" for line in body.splitlines())
         yield text.count("\n", 0, match.start()) + 1, note or "", language, body
+
+
+def field_table(readme):
+    """The field names of the table of the header's fields, in its order."""
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    table = text[text.index("## The header's fields"):]
+    table = table[:table.index("\n## ")]
+    names = []
+    for line in table.splitlines():
+        if line.startswith("| `"):
+            names += re.findall(r"`(\w+)`", line.split("|")[1])
+    return names
 
 
 def project_copy(source, build, scratch):
@@ -110,7 +124,14 @@ def main(readme, source, build, writer, octave, cmake):
                           f"{done.stdout}\n--- errors:\n{done.stderr}")
                     return 1
             ran += 1
-        print(f"README.md: {ran} examples run, {skipped} left out")
+        # The table of fields names every field of megmeta's struct, in its order.
+        fields = subprocess.run(["/usr/bin/python3", "-c", "import megread; print(' '.join(megread.read_header("
+                                 "'build/sample/sample.raw')))"], cwd=project, env=env, capture_output=True,
+                                text=True, check=True).stdout.split()
+        if field_table(readme) != fields:
+            print(f"README.md's table of fields differs from the header's fields:\n{field_table(readme)}\n{fields}")
+            return 1
+        print(f"README.md: {ran} examples run, {skipped} left out; its table names the {len(fields)} fields")
         return 0 if ran > 0 else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
