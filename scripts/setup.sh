@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs what is missing, builds, writes small sample recordings and shows
-# one of them read in Octave (megmeta, megsamples and the FieldTrip readers),
-# then megdump reading one from the command line.
+# Installs what is missing, builds, writes small sample recordings (among
+# them build/sample/sample.raw, which the README's examples read) and shows
+# it read in Octave (megmeta, megsamples and the FieldTrip readers), then by
+# megdump from the command line.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -17,7 +18,7 @@ HOME="$sample/home" octave-cli --norc --no-history --quiet --no-window-system \
     >"$sample/octave-summary.txt" 2>"$notes" <<EOF || { cat "$sample/octave-summary.txt" "$notes"; exit 1; }
 addpath('$root/build/mex');
 addpath('$root/toolbox');
-file = '$sample/ev_native.raw';
+file = '$sample/sample.raw';
 a = megmeta(file);
 printf('a = megmeta(''%s''):\n', file);
 printf('  %s %s, %d channels at %g Hz, %d time points (%g s), %d trials, %d segments\n', ...
@@ -52,9 +53,9 @@ cat "$sample/octave-summary.txt"
 echo "(the library's notes are in $notes)"
 megdump=$root/build/tools/megdump
 echo
-HOME="$sample/home" "$megdump" "$sample/native.raw" > "$sample/native.json"
-echo "megdump $sample/native.raw > $sample/native.json; some of its lines:"
-grep -E '"(stname|stver|first_name|sex|nchan|data_type|smpfq|ntpdata|nsmpl|label|unit)"' "$sample/native.json"
+HOME="$sample/home" "$megdump" "$sample/sample.raw" > "$sample/sample.json"
+echo "megdump $sample/sample.raw > $sample/sample.json; some of its lines:"
+grep -E '"(stname|stver|first_name|nchan|data_type|smpfq|ntpdata|nsmpl)"' "$sample/sample.json"
 echo
-echo "megdump --samples 1-4 0 5 $sample/samples.raw:"
-HOME="$sample/home" "$megdump" --samples 1-4 0 5 "$sample/samples.raw"
+echo "megdump --samples --time 1,11,15 1498 4 $sample/sample.raw:"
+HOME="$sample/home" "$megdump" --samples --time 1,11,15 1498 4 "$sample/sample.raw"
