@@ -2,11 +2,12 @@
 # A C++ caller against the installed package, both ways: the dev component
 # installed into a scratch prefix, the project of downstream/ built with
 # find_package(megreader) and reader.cpp built with pkg-config's flags, each
-# run on a recording; and every installed header compiled on its own.
-# reader.cpp is the README's example.
-# Usage: downstream.sh CMAKE BUILD SCRATCH RECORDING_WRITER
+# run on a recording; every installed header compiled on its own; and a
+# project that takes the sources in with add_subdirectory keeps its own
+# build type. reader.cpp is the README's example.
+# Usage: downstream.sh CMAKE BUILD SCRATCH RECORDING_WRITER SOURCE
 set -eu
-cmake=$1 build=$2 scratch=$3 writer=$4
+cmake=$1 build=$2 scratch=$3 writer=$4 source=$5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -36,4 +37,7 @@ for header in $(cd "$prefix/include" && find megreader -name '*.h' | sort); do
     count=$((count + 1))
 done
 [ "$count" -gt 10 ]
-echo "downstream: find_package and pkg-config builds read $recording; $count headers stand alone"
+"$cmake" -S "$here/parent" -B "$scratch/parent-build" -DMEGREADER_SOURCE="$source" >"$scratch/parent.log" 2>&1 ||
+    { cat "$scratch/parent.log"; exit 1; }
+echo "downstream: find_package and pkg-config builds read $recording; $count headers stand alone;" \
+    "add_subdirectory leaves the parent's choices"
