@@ -1,12 +1,13 @@
-"""Runs every example of README.md as a user would after scripts/setup.sh,
-in a scratch copy of the project's folder whose build/ is the build's and
-whose build/sample/ holds the sample recordings: sh blocks with sh, matlab
-blocks in octave-cli, python blocks with Debian's interpreter, the cpp block
-and the cmake block as a project of its own against the installed dev
-component. The ini block is the browser.ini of the home folder they all use.
-A block after "<!-- snippet: not run (why) -->" is left out; any other
-failure fails the run, as does a table of the header's fields that does not
-name the fields of megmeta's struct in their order.
+"""Runs every example of a README (README.md, python/README.md) as a user
+would after scripts/setup.sh, in a scratch copy of the project's folder
+whose build/ is the build's, whose build/sample/ holds the sample
+recordings and whose rec.raw is sample.raw: sh blocks with sh, matlab
+blocks in octave-cli, python blocks with Debian's interpreter, the cpp
+block and the cmake block as a project of its own against the installed
+dev component. The ini block is the browser.ini of the home folder they
+all use. A block after "<!-- snippet: not run (why) -->" is left out; any
+other failure fails the run, as does a table of the header's fields that
+does not name the fields of megmeta's struct in their order.
 
     run_snippets.py README SOURCE BUILD SAMPLE_WRITER OCTAVE_CLI CMAKE
 """
@@ -65,11 +66,14 @@ def project_copy(source, build, scratch):
 
 
 def main(readme, source, build, writer, octave, cmake):
+    name = os.path.relpath(readme, source)
     scratch = tempfile.mkdtemp(prefix="readme-")
     try:
         project = project_copy(source, build, scratch)
         home = os.path.join(scratch, "home")
         subprocess.run([writer, os.path.join(project, "build", "sample"), home], check=True)
+        # The short name of the Python package's README.
+        os.symlink(os.path.join("build", "sample", "sample.raw"), os.path.join(project, "rec.raw"))
         prefix = os.path.join(scratch, "prefix")
         subprocess.run([cmake, "--install", build, "--component", "dev", "--prefix", prefix], check=True,
                        stdout=subprocess.DEVNULL)
@@ -79,7 +83,7 @@ def main(readme, source, build, writer, octave, cmake):
         ran = skipped = 0
         cpp_file = None
         for line, note, language, body in blocks(readme):
-            where = f"README.md line {line} ({language})"
+            where = f"{name} line {line} ({language})"
             if note.startswith("not run"):
                 assert "(" in note, f"{where}: a block left out says why"
                 skipped += 1
@@ -89,8 +93,7 @@ def main(readme, source, build, writer, octave, cmake):
                 with open(os.path.join(home, "browser.ini"), "w") as f:
                     f.write(body)
             elif language == "cpp":
-                name = re.match(r"// (\S+\.cpp):", body).group(1)
-                cpp_file = os.path.join(project, name)
+                cpp_file = os.path.join(project, re.match(r"// (\S+\.cpp):", body).group(1))
                 with open(cpp_file, "w") as f:
                     f.write(body)
             elif language == "cmake":
@@ -124,14 +127,17 @@ def main(readme, source, build, writer, octave, cmake):
                           f"{done.stdout}\n--- errors:\n{done.stderr}")
                     return 1
             ran += 1
+        if "## The header's fields" not in open(readme, encoding="utf-8").read():
+            print(f"{name}: {ran} examples run, {skipped} left out")
+            return 0 if ran > 0 else 1
         # The table of fields names every field of megmeta's struct, in its order.
         fields = subprocess.run(["/usr/bin/python3", "-c", "import megread; print(' '.join(megread.read_header("
                                  "'build/sample/sample.raw')))"], cwd=project, env=env, capture_output=True,
                                 text=True, check=True).stdout.split()
         if field_table(readme) != fields:
-            print(f"README.md's table of fields differs from the header's fields:\n{field_table(readme)}\n{fields}")
+            print(f"{name}'s table of fields differs from the header's fields:\n{field_table(readme)}\n{fields}")
             return 1
-        print(f"README.md: {ran} examples run, {skipped} left out; its table names the {len(fields)} fields")
+        print(f"{name}: {ran} examples run, {skipped} left out; its table names the {len(fields)} fields")
         return 0 if ran > 0 else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
