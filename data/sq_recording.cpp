@@ -60,8 +60,13 @@ sq_status ok(sq_result *result)
 int value_width(int data_type)
 {
     switch (data_type) {
-    case 0: case 3: case 6: return 2;
-    case 1: case 2: case 4: case 5: return 4;
+    case 0:
+    case 3:
+    case 6: return 2;
+    case 1:
+    case 2:
+    case 4:
+    case 5: return 4;
     default: return 0;
     }
 }
@@ -96,8 +101,7 @@ sq_status readable(const sq_recording *r, sq_result *result)
 }
 
 // Whether the file holds the span of the request.
-sq_status held(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
-               sq_result *result)
+sq_status held(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints, sq_result *result)
 {
     if (r->size < 0)
         return ok(result);
@@ -119,8 +123,7 @@ sq_status held(const sq_recording *r, const int *channels, std::size_t n, int of
     return ok(result);
 }
 
-sq_status check(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
-                sq_result *result)
+sq_status check(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints, sq_result *result)
 {
     if (readable(r, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_UNREADABLE;
@@ -132,8 +135,8 @@ sq_status check(const sq_recording *r, const int *channels, std::size_t n, int o
     const int total = sq_points_stored(h);
     const long long end = static_cast<long long>(offset) + npoints - 1;
     if (total == 0 && (offset != 0 || npoints != 0))
-        return fail(result, SQ_BAD_REQUEST, 0,
-                    "%s: time points %d to %lld outside the recording, which holds none", path, offset, end);
+        return fail(result, SQ_BAD_REQUEST, 0, "%s: time points %d to %lld outside the recording, which holds none",
+                    path, offset, end);
     if (offset < 0 || npoints < 0 || static_cast<long long>(offset) + npoints > total)
         return fail(result, SQ_BAD_REQUEST, 0, "%s: time points %d to %lld outside the recording's 0 to %d", path,
                     offset, end, total - 1);
@@ -152,8 +155,8 @@ sq_status read_rows(const sq_recording *r, float **buffers, const int *channels,
     if (reads.error() != 0)
         return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
     if (got != npoints)
-        return fail(result, SQ_UNREADABLE, 0, "%s: %d of the %d time points asked for could be read",
-                    r->path.c_str(), got, npoints);
+        return fail(result, SQ_UNREADABLE, 0, "%s: %d of the %d time points asked for could be read", r->path.c_str(),
+                    got, npoints);
     return SQ_OK;
 }
 
@@ -166,7 +169,7 @@ sq_status no_memory(const sq_recording *r, sq_result *result)
 // this many (1 MB), taken a span of time points at a time.
 constexpr std::size_t chunk_values = std::size_t(1) << 18;
 
-} // namespace
+}  // namespace
 
 // rk_fopen_regular gives EINVAL for anything that is not a regular file or
 // a folder.
@@ -277,8 +280,8 @@ int sq_recording_segments(const sq_recording *r, sq_span *out, int capacity)
     const header640 &h = r->header;
     const int used = std::max(0, std::min(h.no_segments, SQ_MAX_SEGMENTS));
     const sq_layout layout = sq_recording_layout(r);
-    const long long point_bytes = layout.multiplexed ? static_cast<long long>(layout.value_width) * h.nchan
-                                                     : layout.value_width;
+    const long long point_bytes =
+        layout.multiplexed ? static_cast<long long>(layout.value_width) * h.nchan : layout.value_width;
     int count = 0;
     for (int i = 0; i < used; ++i) {
         const sgmt_rec &s = h.sgmt[i];
@@ -315,8 +318,8 @@ sq_status sq_recording_check(const sq_recording *r, const int *channels, std::si
     return check(r, channels, n, offset, npoints, result);
 }
 
-sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset,
-                                   int npoints, float *out, sq_result *result)
+sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                   float *out, sq_result *result)
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
@@ -335,9 +338,8 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
     return ok(result);
 }
 
-sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset,
-                                    int npoints, double *out, sq_order order, const double *factors,
-                                    sq_result *result)
+sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                    double *out, sq_order order, const double *factors, sq_result *result)
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
@@ -349,8 +351,8 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
     std::vector<float> chunk;
     float *buffers[SQ_MAX_READ_CHANNELS];
     const std::size_t rows = std::min<std::size_t>(n, SQ_MAX_READ_CHANNELS);
-    const int step = static_cast<int>(std::max<std::size_t>(
-        1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
+    const int step = static_cast<int>(
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
     try {
         chunk.resize(rows * static_cast<std::size_t>(step));
     } catch (...) {

@@ -65,15 +65,15 @@ struct Overlap {
             const int channels[] = {1, 2};
             return sq_recording_read_floats(recording, channels, 2, 500, 100, values.data(), nullptr);
         });
-        o.second_read_done = o.second.wait_for(std::chrono::seconds(10)) == std::future_status::ready &&
-                             o.second.get() == SQ_OK;
+        o.second_read_done =
+            o.second.wait_for(std::chrono::seconds(10)) == std::future_status::ready && o.second.get() == SQ_OK;
     }
 };
 
 TEST_F(Recording, TwoReadsOfOneRecordingRunAtTheSameTime)
 {
     Handle r = open(path);
-    Overlap overlap{r.get()};
+    Overlap overlap{r.get(), false, {}};
     {
         const sq_message_scope scope(&Overlap::inside_first_read, &overlap);
         // Channel 9 of four: the reader notes it (through the sink) while
@@ -167,4 +167,4 @@ TEST_F(Recording, RequestsOutsideTheRecordingAreRefusedWithTheirCause)
     }
 }
 
-} // namespace
+}  // namespace
