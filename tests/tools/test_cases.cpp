@@ -1,7 +1,8 @@
 // The table of cases through the library: for each recording of
 // make_python_fixtures, the channel kinds, SI units and factors, trigger
 // channel, trials, segments and trigger events that tests/cases states, as
-// the library's recording answers them.
+// the library's recording answers them, and the channels and trials of
+// megdump's JSON.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "data/sq_recording.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/tools/json_reader.h"
+#include "tests/tools/run_program.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new fixtures::TempDir;
-        const std::string command = std::string(CASES_MAKER) + " " + dir->file("") + " " + dir->file("") + " >/dev/null";
+        const std::string command =
+            std::string(CASES_MAKER) + " " + dir->file("") + " " + dir->file("") + " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     static void TearDownTestSuite() { delete dir; }
@@ -76,8 +79,8 @@ TEST_F(Cases, EveryRecordingHoldsWhatTheTableStates)
         for (std::size_t i = 0; i < trials.size(); ++i) {
             const std::vector<Json> &t = trials[i].elements;
             const sq_span &s = spans[i];
-            EXPECT_EQ(std::vector<double>({double(s.start), double(s.length), double(s.pre), double(s.type),
-                                           double(s.quality)}),
+            EXPECT_EQ(std::vector<double>(
+                          {double(s.start), double(s.length), double(s.pre), double(s.type), double(s.quality)}),
                       std::vector<double>({number(t[0]), number(t[1]), number(t[2]), number(t[3]), number(t[4])}))
                 << "trial " << i + 1;
         }
@@ -89,6 +92,19 @@ TEST_F(Cases, EveryRecordingHoldsWhatTheTableStates)
                       std::vector<double>({number(t[0]), number(t[1]), number(t[2])}))
                 << "segment " << i + 1;
         }
+
+        // megdump's JSON: the channels and trials of the same recording.
+        const std::string out = dir->file("megdump.json"), err = dir->file("megdump.err");
+        ASSERT_EQ(tools_tests::run_program(MEGDUMP_PROGRAM, {dir->file(file)}, out, err), 0);
+        const Json json = tools_tests::read_json(fixtures::read_file(out));
+        EXPECT_EQ(json.member("ch")->elements.size(), channels.size());
+        const std::vector<Json> &smpl = json.member("smpl")->elements;
+        ASSERT_EQ(smpl.size(), trials.size());
+        for (std::size_t i = 0; i < trials.size(); ++i)
+            for (const auto &[field, column] :
+                 {std::pair<const char *, int>{"start", 0}, {"ntptot", 1}, {"ntppre", 2}, {"type", 3}, {"quality", 4}})
+                EXPECT_EQ(number(*smpl[i].member(field)), number(trials[i].elements[column]))
+                    << "megdump's trial " << i + 1 << " " << field;
 
         const Json *events = c.member("events");
         if (events == nullptr)
@@ -114,4 +130,4 @@ TEST_F(Cases, EveryRecordingHoldsWhatTheTableStates)
     }
 }
 
-} // namespace
+}  // namespace
