@@ -95,8 +95,7 @@ sq_status readable(const sq_recording *r, sq_result *result)
         return fail(result, SQ_UNREADABLE, 0, "%s: multiplexed_data %d names no sample layout (0 or 1)", path,
                     h.multiplexed_data);
     if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS)
-        return fail(result, SQ_UNREADABLE, 0, "%s: nchan %d outside the 1 to 640 channels a header can hold", path,
-                    h.nchan);
+        return fail(result, SQ_UNREADABLE, 0, "%s: " SQ_BAD_NCHAN_TEXT, path, h.nchan);
     return ok(result);
 }
 
