@@ -347,9 +347,13 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     if (n == 0 || npoints == 0)
         return ok(result);
+    // Time-multiplexed samples are read a span of time points of every
+    // channel at a time, as they lie in the file; channel by channel, a
+    // channel's block at a time.
+    const std::size_t group = r->header.multiplexed_data == 1 ? SQ_MAX_READ_CHANNELS : 1;
     std::vector<float> chunk;
     float *buffers[SQ_MAX_READ_CHANNELS];
-    const std::size_t rows = std::min<std::size_t>(n, SQ_MAX_READ_CHANNELS);
+    const std::size_t rows = std::min<std::size_t>(n, group);
     const int step = static_cast<int>(
         std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
     try {
@@ -357,8 +361,8 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
     } catch (...) {
         return no_memory(r, result);
     }
-    for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
-        const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
+    for (std::size_t first = 0; first < n; first += group) {
+        const int count = static_cast<int>(std::min<std::size_t>(group, n - first));
         for (int done = 0; done < npoints; done += step) {
             const int m = std::min(step, npoints - done);
             for (int k = 0; k < count; ++k)
