@@ -65,3 +65,10 @@ for r = 1:numel(recordings)
     expect(isequal(found, stated), [c.file ': trigger events']);
   end
 end
+
+% What megft_recording cannot describe it refuses with the library's message.
+notes = fullfile(data, 'notes.txt');
+expect_error('megft_recording', sprintf('megft_recording(''%s'')', notes), [notes ': not a recognised recording']);
+absent = fullfile(data, 'absent.raw');
+expect_error('megft_recording', sprintf('megft_recording(''%s'')', absent), [absent ': No such file or directory']);
+expect_error('megft_recording', 'megft_recording()', 'Usage: description = megft_recording(file name)');
