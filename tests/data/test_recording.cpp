@@ -120,6 +120,32 @@ TEST_F(Recording, CloseWaitsForTheReadUnderWay)
     EXPECT_EQ(std::string(result.message), path + ": I/O operation on a closed recording");
 }
 
+// Many threads reading one recording at once each get every value right.
+TEST_F(Recording, ThreadsReadingAtOnceGetEveryValueRight)
+{
+    Handle r = open(path);
+    std::vector<std::future<long long>> readers;
+    for (int k = 0; k < 8; ++k)
+        readers.push_back(std::async(std::launch::async, [&r, k] {
+            long long wrong = 0;
+            std::vector<double> values(3 * 200);
+            for (int i = 0; i < 50; ++i) {
+                const int offset = (k * 131 + i * 57) % 2800;
+                const int channels[] = {1 + k % 4, 4 - k % 4, 1 + (k + i) % 4};
+                if (sq_recording_read_doubles(r.get(), channels, 3, offset, 200, values.data(), SQ_CHANNEL_MAJOR,
+                                              nullptr, nullptr) != SQ_OK)
+                    return -1LL;
+                for (int c = 0; c < 3; ++c)
+                    for (int t = 0; t < 200; ++t)
+                        wrong += values[c * 200 + t] !=
+                                 static_cast<float>(fixtures::sample_pattern(channels[c], offset + t));
+            }
+            return wrong;
+        }));
+    for (auto &reader : readers)
+        EXPECT_EQ(reader.get(), 0);
+}
+
 TEST_F(Recording, DoublesInEitherOrderAreTheFloatRowsTimesTheirFactors)
 {
     Handle r = open(path);
