@@ -76,7 +76,7 @@ long long block_stride(const header640 &h)
     return h.ave_alignement == 1 ? 64 * ((static_cast<long long>(h.ntpch) + 63) / 64) : h.ntpch;
 }
 
-sq_status closed(const sq_recording *r, sq_result *result)
+sq_status refuse_closed(const sq_recording *r, sq_result *result)
 {
     return fail(result, SQ_CLOSED, 0, "%s: I/O operation on a closed recording", r->path.c_str());
 }
@@ -322,7 +322,7 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     float *buffers[SQ_MAX_READ_CHANNELS];
@@ -342,7 +342,7 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     if (n == 0 || npoints == 0)
@@ -398,7 +398,7 @@ sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     rk_read_error_scope reads;
     sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
@@ -411,7 +411,7 @@ sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffer
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     rk_read_error_scope reads;
     sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
