@@ -17,8 +17,12 @@ LEFT_OUT = shutil.ignore_patterns(".git", "build*", "dist", ".venv", "*.egg-info
 
 
 def build(*args):
-    subprocess.run([sys.executable, "-m", "build", "--no-isolation", *args],
-                   check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, MEGREAD_BUILD_JOBS="4"))
+    subprocess.run(
+        [sys.executable, "-m", "build", "--no-isolation", *args],
+        check=True,
+        stdout=subprocess.DEVNULL,
+        env=dict(os.environ, MEGREAD_BUILD_JOBS="4"),
+    )
 
 
 def test_the_sdist_builds_a_wheel_that_installs_and_reads(tmp_path):
@@ -41,8 +45,11 @@ def test_the_sdist_builds_a_wheel_that_installs_and_reads(tmp_path):
     venv = tmp_path / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], check=True)
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
-    subprocess.run([str(venv / "bin" / "pip"), "install", "--no-index", "--no-deps", "--quiet", str(wheels[0])],
-                   check=True, env=env)
+    subprocess.run(
+        [str(venv / "bin" / "pip"), "install", "--no-index", "--no-deps", "--quiet", str(wheels[0])],
+        check=True,
+        env=env,
+    )
 
     check = f"""
 import importlib.metadata as metadata
@@ -69,7 +76,8 @@ np.testing.assert_array_equal(raw.get_data(), megread.read_samples({data_file("m
                               np.array([ch["cal"] for ch in raw.info["chs"]])[:, None])
 print("read")
 """
-    done = subprocess.run([str(venv / "bin" / "python"), "-c", check], env=env, cwd=tmp_path,
-                          capture_output=True, text=True)
+    done = subprocess.run(
+        [str(venv / "bin" / "python"), "-c", check], env=env, cwd=tmp_path, capture_output=True, text=True
+    )
     assert done.returncode == 0, done.stderr
     assert done.stdout.split()[-1] == "read"

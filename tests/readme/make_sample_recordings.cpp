@@ -84,7 +84,7 @@ void write_sample(const std::string &data)
     fixtures::write_recording(data + "/sample.raw", *h, value);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

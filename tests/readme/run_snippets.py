@@ -27,7 +27,7 @@ def blocks(readme):
         text = f.read()
     for match in BLOCK.finditer(text):
         note, indent, language, body = match.groups()
-        body = "".join(line[len(indent):] + "\n" for line in body.splitlines())
+        body = "".join(line[len(indent) :] + "\n" for line in body.splitlines())
         yield text.count("\n", 0, match.start()) + 1, note or "", language, body
 
 
@@ -35,8 +35,8 @@ def field_table(readme):
     """The field names of the table of the header's fields, in its order."""
     with open(readme, encoding="utf-8") as f:
         text = f.read()
-    table = text[text.index("## The header's fields"):]
-    table = table[:table.index("\n## ")]
+    table = text[text.index("## The header's fields") :]
+    table = table[: table.index("\n## ")]
     names = []
     for line in table.splitlines():
         if line.startswith("| `"):
@@ -54,8 +54,11 @@ def project_copy(source, build, scratch):
         if name.startswith(".") or name.startswith("build"):
             continue
         if name == "python":
-            shutil.copytree(os.path.join(source, name), os.path.join(project, name),
-                            ignore=shutil.ignore_patterns("__pycache__", "*.egg-info", "*.so"))
+            shutil.copytree(
+                os.path.join(source, name),
+                os.path.join(project, name),
+                ignore=shutil.ignore_patterns("__pycache__", "*.egg-info", "*.so"),
+            )
         else:
             os.symlink(os.path.join(source, name), os.path.join(project, name))
     os.mkdir(os.path.join(project, "build"))
@@ -75,11 +78,19 @@ def main(readme, source, build, writer, octave, cmake):
         # The short name of the Python package's README.
         os.symlink(os.path.join("build", "sample", "sample.raw"), os.path.join(project, "rec.raw"))
         prefix = os.path.join(scratch, "prefix")
-        subprocess.run([cmake, "--install", build, "--component", "dev", "--prefix", prefix], check=True,
-                       stdout=subprocess.DEVNULL)
-        env = dict(os.environ, HOME=home, PYTHONPATH=os.path.join(project, "build", "python"),
-                   PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"), MEGREAD_BUILD_JOBS="4",
-                   PYTHONDONTWRITEBYTECODE="1")
+        subprocess.run(
+            [cmake, "--install", build, "--component", "dev", "--prefix", prefix],
+            check=True,
+            stdout=subprocess.DEVNULL,
+        )
+        env = dict(
+            os.environ,
+            HOME=home,
+            PYTHONPATH=os.path.join(project, "build", "python"),
+            PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"),
+            MEGREAD_BUILD_JOBS="4",
+            PYTHONDONTWRITEBYTECODE="1",
+        )
         ran = skipped = 0
         cpp_file = None
         for line, note, language, body in blocks(readme):
@@ -102,9 +113,11 @@ def main(readme, source, build, writer, octave, cmake):
                 shutil.copy(cpp_file, folder)
                 with open(os.path.join(folder, "CMakeLists.txt"), "w") as f:
                     f.write(body)
-                command = (f"'{cmake}' -S '{folder}' -B '{folder}/build' -DCMAKE_PREFIX_PATH='{prefix}' >/dev/null"
-                           f" && '{cmake}' --build '{folder}/build' >/dev/null"
-                           f" && '{folder}/build/reader' build/sample/sample.raw")
+                command = (
+                    f"'{cmake}' -S '{folder}' -B '{folder}/build' -DCMAKE_PREFIX_PATH='{prefix}' >/dev/null"
+                    f" && '{cmake}' --build '{folder}/build' >/dev/null"
+                    f" && '{folder}/build/reader' build/sample/sample.raw"
+                )
             elif language == "sh":
                 command = body
             elif language == "matlab":
@@ -120,22 +133,36 @@ def main(readme, source, build, writer, octave, cmake):
             else:
                 raise AssertionError(f"{where}: no way to run a {language} block")
             if command is not None:
-                done = subprocess.run(["sh", "-e", "-c", command], cwd=project, env=env,
-                                      capture_output=True, text=True)
+                done = subprocess.run(
+                    ["sh", "-e", "-c", command], cwd=project, env=env, capture_output=True, text=True
+                )
                 if done.returncode != 0:
-                    print(f"{where} failed with status {done.returncode}:\n{body}\n--- output:\n"
-                          f"{done.stdout}\n--- errors:\n{done.stderr}")
+                    print(
+                        f"{where} failed with status {done.returncode}:\n{body}\n--- output:\n"
+                        f"{done.stdout}\n--- errors:\n{done.stderr}"
+                    )
                     return 1
             ran += 1
         if "## The header's fields" not in open(readme, encoding="utf-8").read():
             print(f"{name}: {ran} examples run, {skipped} left out")
             return 0 if ran > 0 else 1
         # The table of fields names every field of megmeta's struct, in its order.
-        fields = subprocess.run(["/usr/bin/python3", "-c", "import megread; print(' '.join(megread.read_header("
-                                 "'build/sample/sample.raw')))"], cwd=project, env=env, capture_output=True,
-                                text=True, check=True).stdout.split()
+        fields = subprocess.run(
+            [
+                "/usr/bin/python3",
+                "-c",
+                "import megread; print(' '.join(megread.read_header(" "'build/sample/sample.raw')))",
+            ],
+            cwd=project,
+            env=env,
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout.split()
         if field_table(readme) != fields:
-            print(f"{name}'s table of fields differs from the header's fields:\n{field_table(readme)}\n{fields}")
+            print(
+                f"{name}'s table of fields differs from the header's fields:\n{field_table(readme)}\n{fields}"
+            )
             return 1
         print(f"{name}: {ran} examples run, {skipped} left out; its table names the {len(fields)} fields")
         return 0 if ran > 0 else 1
