@@ -3,9 +3,11 @@
 # scratch prefix (which builds the plug-ins with mkoctfile), then each
 # Octave test script with nothing on the path but what pkg load megreader
 # puts there, on the recordings of the fixture writer.
-# Usage: octave_package.sh OCTAVE_CLI TARBALL SCRATCH FIXTURE_MAKER TESTS_DIR
+# test_cases.m reads the recordings of the Python tests' writer and the
+# table of cases, as tests/octave runs it.
+# Usage: octave_package.sh OCTAVE_CLI TARBALL SCRATCH FIXTURE_MAKER TESTS_DIR CASES_MAKER CASES
 set -eu
-octave=$1 tarball=$2 scratch=$3 maker=$4 tests=$5
+octave=$1 tarball=$2 scratch=$3 octave_maker=$4 tests=$5 cases_maker=$6 cases=$7
 rm -rf "$scratch"
 mkdir -p "$scratch/install-home"
 list=$scratch/octave_packages
@@ -27,8 +29,10 @@ for script in "$tests"/test_*.m; do
     work=$scratch/work
     rm -rf "$work"
     mkdir -p "$work/home" "$work/data"
+    maker=$octave_maker
+    [ "$(basename "$script")" = test_cases.m ] && maker=$cases_maker
     "$maker" "$work/data" "$work/home"
-    HOME="$work/home" MEG_FIXTURES="$work/data" MEG_TOOLBOX="$folder" \
+    HOME="$work/home" MEG_FIXTURES="$work/data" MEG_TOOLBOX="$folder" MEG_CASES="$cases" \
         run "pkg load megreader; addpath('$tests'); source('$script');" ||
         { echo "$(basename "$script") failed with the installed package"; exit 1; }
     count=$((count + 1))
