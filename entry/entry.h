@@ -43,6 +43,7 @@ constexpr const char *read_failed = "megreader:ReadFailed";
 constexpr const char *out_of_memory = "megreader:OutOfMemory";
 constexpr const char *invalid_channel = "megreader:InvalidChannel";
 constexpr const char *too_many_channels = "megreader:TooManyChannels";
+constexpr const char *no_configuration = "megreader:NoConfiguration";
 } // namespace sq_error_id
 
 // Raises the host error `message` (taken as it is, never as a format) with

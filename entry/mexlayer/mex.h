@@ -67,6 +67,7 @@ mxClassID mxGetClassID(const mxArray *array);
 const char *mxGetClassName(const mxArray *array);
 bool mxIsNumeric(const mxArray *array);
 bool mxIsLogical(const mxArray *array);
+bool mxIsDouble(const mxArray *array);
 bool mxIsChar(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
@@ -99,6 +100,9 @@ int mexPrintf(const char *format, ...);
 // The same with an identifier ("component:mnemonic"); the text is a
 // printf-style format of the arguments that follow.
 [[noreturn]] void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+
+// Issues a warning with an identifier; the text is a printf-style format.
+void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
 
 // Calls a function of the host on the given inputs; null when it ran, else
 // the error it raised (an MException the caller destroys). The layer knows

@@ -37,6 +37,7 @@ struct mxArray_tag {
 namespace {
 
 std::string g_console;
+std::vector<std::string> g_warnings;
 
 struct Raised {
     std::string message;
@@ -323,6 +324,11 @@ bool mxIsLogical(const mxArray *array)
     return mxGetClassID(array) == mxLOGICAL_CLASS;
 }
 
+bool mxIsDouble(const mxArray *array)
+{
+    return mxGetClassID(array) == mxDOUBLE_CLASS;
+}
+
 bool mxIsChar(const mxArray *array)
 {
     return mxGetClassID(array) == mxCHAR_CLASS;
@@ -430,6 +436,16 @@ void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
     throw Raised{text, identifier != nullptr ? identifier : ""};
 }
 
+void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+    va_end(args);
+    g_warnings.push_back(std::string(identifier != nullptr ? identifier : "") + ": " + text);
+}
+
 mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name)
 {
     bool one_string = nrhs == 1 && mxIsClass(prhs[0], "string") && mxGetNumberOfElements(prhs[0]) == 1;
@@ -447,7 +463,8 @@ namespace mexlayer {
 
 Call::Call(Call &&other) noexcept
     : outputs(std::move(other.outputs)), console(std::move(other.console)),
-      raised(other.raised), error(std::move(other.error)), identifier(std::move(other.identifier))
+      raised(other.raised), error(std::move(other.error)), identifier(std::move(other.identifier)),
+      warnings(std::move(other.warnings))
 {
     other.outputs.clear();
 }
@@ -463,6 +480,7 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
     Call result;
     std::vector<mxArray *> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
     g_console.clear();
+    g_warnings.clear();
     try {
         mexFunction(nlhs, plhs.data(), static_cast<int>(inputs.size()),
                     const_cast<const mxArray **>(inputs.data()));
@@ -472,6 +490,7 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
         result.identifier = e.identifier;
     }
     result.console = g_console;
+    result.warnings = g_warnings;
     for (mxArray *a : plhs)
         if (a != nullptr)
             result.outputs.push_back(a);

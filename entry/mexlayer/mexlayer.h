@@ -18,6 +18,7 @@ struct Call {
     bool raised = false;            // mexErrMsgTxt or mexErrMsgIdAndTxt was called
     std::string error;              // its text
     std::string identifier;         // its identifier; empty for mexErrMsgTxt
+    std::vector<std::string> warnings; // "identifier: text" of each mexWarnMsgIdAndTxt
     Call() = default;
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
