@@ -44,6 +44,8 @@ constexpr const char *out_of_memory = "megreader:OutOfMemory";
 constexpr const char *invalid_channel = "megreader:InvalidChannel";
 constexpr const char *too_many_channels = "megreader:TooManyChannels";
 constexpr const char *no_configuration = "megreader:NoConfiguration";
+constexpr const char *unknown_format = "megreader:UnknownFormat";
+constexpr const char *unreadable = "megreader:Unreadable";
 } // namespace sq_error_id
 
 // Raises the host error `message` (taken as it is, never as a format) with

@@ -115,8 +115,8 @@ if ~any(data_type == [0 1 2 3 4 5 6])
 end
 
 % Each channel is read once, however often it is asked for; a list in
-% increasing order, the usual request, is read as it stands. The plug-in
-% scales each row by its factor as it reads.
+% increasing order, the usual request, is read as it stands. The toolbox's
+% plug-in scales each row by its factor as it reads.
 where = [];
 if all(diff(chans) > 0)
   wanted = chans;
@@ -124,7 +124,7 @@ else
   [wanted, ~, where] = unique(chans);
 end
 try
-  dat = megft_reader('samples', filename, wanted, begsample - 1, npoints, factor(wanted));
+  dat = megft_recording(filename, wanted, begsample - 1, npoints, factor(wanted));
 catch err
   raise_read_failure(filename, err);
 end
@@ -214,7 +214,7 @@ if ~(isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor
     fresh = megft_read_header(filename);
     hdr.orig = fresh.orig;
   end
-  [~, ~, factor] = megft_channels(hdr.orig, hdr.nChans);
+  [~, ~, factor] = megft_channels(megft_recording(filename), hdr.orig, hdr.nChans);
 end
 try
   data_type = hdr.orig.data_type;
@@ -259,7 +259,8 @@ function raise_read_failure(filename, err)
 switch err.identifier
   case 'megreader:NoConfiguration'
     error('megft:NoConfiguration', 'the reads need browser.ini in the home folder to read %s', filename);
-  case {'megreader:ReadFailed', 'megreader:InvalidChannel', 'megreader:OutOfMemory'}
+  case {'megreader:FileNotFound', 'megreader:UnknownFormat', 'megreader:ReadFailed', ...
+        'megreader:Unreadable', 'megreader:InvalidChannel', 'megreader:OutOfMemory'}
     error('megft:ReadFailed', 'cannot read %s: %s', filename, err.message);
   otherwise
     rethrow(err);

@@ -1,0 +1,274 @@
+// The toolbox's plug-in megft_recording: what the library says of a
+// recording (channel kinds, coils, SI units and factors, the trigger
+// channel, the time points stored and held, segments and trials), so that
+// the toolbox only converts those answers into FieldTrip's words; with it
+// the header struct of megmeta, and the samples of a span scaled by the
+// toolbox's factors. Each call opens the recording once and prints nothing:
+// the library's notes are dropped, its warnings become host warnings.
+#include "mex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/sq_recording.h"
+#include "entry/entry.h"
+#include "entry/header_struct.h"
+#include "support/rk_ini.h"
+#include "support/sq_message.h"
+
+namespace {
+
+constexpr mwSize name_size = 256;
+constexpr const char *usage = "Usage: [description, header] = megft_recording(file name) or "
+                              "samples = megft_recording(file name, channels, offset, npoints, factors)";
+
+// The library's warnings of one call, without the line feeds and blanks
+// around them; its notes are dropped.
+class Warnings {
+public:
+    static void receive(sq_message_kind kind, const char *text, void *context) noexcept
+    {
+        if (kind != SQ_WARNING)
+            return;
+        try {
+            std::string t = text;
+            const char *blanks = " \n\r\t";
+            t.erase(0, t.find_first_not_of(blanks));
+            t.erase(t.find_last_not_of(blanks) + 1);
+            static_cast<Warnings *>(context)->texts_.push_back(t);
+        } catch (...) {
+            // Out of memory: the warning is dropped, the call goes on.
+        }
+    }
+
+    // Hands them to the host; a warning the caller has made an error ends
+    // the call there, so this comes after everything else is released.
+    void emit() const
+    {
+        for (const std::string &t : texts_)
+            mexWarnMsgIdAndTxt("megreader:LibraryWarning", "%s", t.c_str());
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// An error to raise: its identifier (null for none) and text.
+struct Failure {
+    const char *id = nullptr;
+    char text[600] = "";
+};
+
+Failure failure(const char *id, const char *text)
+{
+    Failure f;
+    f.id = id;
+    std::snprintf(f.text, sizeof f.text, "%s", text);
+    return f;
+}
+
+// The library's result as an error of the plug-in.
+Failure failure(const sq_result &result)
+{
+    const char *id = sq_error_id::read_failed;
+    switch (result.status) {
+    case SQ_CANNOT_OPEN: id = sq_error_id::file_not_found; break;
+    case SQ_NOT_RECORDING: id = sq_error_id::unknown_format; break;
+    case SQ_BAD_REQUEST: id = sq_error_id::invalid_channel; break;
+    case SQ_UNREADABLE: id = sq_error_id::unreadable; break;
+    case SQ_NO_MEMORY: id = sq_error_id::out_of_memory; break;
+    default: break;
+    }
+    return failure(id, result.message);
+}
+
+mxArray *column(const std::vector<double> &values)
+{
+    mxArray *a = mxCreateDoubleMatrix(values.size(), 1, mxREAL);
+    double *out = mxGetPr(a);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out[i] = values[i];
+    return a;
+}
+
+template <std::size_t N>
+mxArray *table(const char *(&names)[N])
+{
+    mwSize dims[2] = {1, 1};
+    return mxCreateStructArray(2, dims, static_cast<int>(N), names);
+}
+
+// Segments or trials: a struct of columns, one row per span.
+mxArray *spans(const sq_recording *r, bool trials)
+{
+    std::vector<sq_span> found(SQ_MAX_TRIALS);
+    const int n = trials ? sq_recording_trials(r, found.data(), SQ_MAX_TRIALS)
+                         : sq_recording_segments(r, found.data(), SQ_MAX_TRIALS);
+    std::vector<double> start, length, pre, type, quality;
+    for (int i = 0; i < n; ++i) {
+        start.push_back(found[i].start);
+        length.push_back(found[i].length);
+        pre.push_back(found[i].pre);
+        type.push_back(found[i].type);
+        quality.push_back(found[i].quality);
+    }
+    static const char *names[] = {"start", "length", "pre", "type", "quality"};
+    mxArray *s = table(names);
+    mxSetField(s, 0, "start", column(start));
+    mxSetField(s, 0, "length", column(length));
+    mxSetField(s, 0, "pre", column(pre));
+    mxSetField(s, 0, "type", column(type));
+    mxSetField(s, 0, "quality", column(quality));
+    return s;
+}
+
+mxArray *describe(const sq_recording *r)
+{
+    const int nchan = std::min(std::max(sq_recording_header(r)->nchan, 0), SQ_MAX_CHANNELS);
+    std::vector<const char *> kinds, units;
+    std::vector<double> coils, factors;
+    std::vector<sq_channel> channels(nchan);
+    for (int c = 1; c <= nchan; ++c) {
+        sq_channel &channel = channels[c - 1];
+        sq_recording_channel(r, c, &channel, nullptr);
+        kinds.push_back(sq_channel_kind_name(channel.kind));
+        units.push_back(channel.unit.si);
+        coils.push_back(channel.coils);
+        factors.push_back(channel.unit.factor);
+    }
+    const sq_layout layout = sq_recording_layout(r);
+    static const char *names[] = {"kind",          "coils",       "unit",     "factor",  "trigger",
+                                  "points_stored", "points_held", "segments", "trials"};
+    mxArray *s = table(names);
+    mxSetField(s, 0, "kind", mxCreateCharMatrixFromStrings(kinds.size(), kinds.data()));
+    mxSetField(s, 0, "coils", column(coils));
+    mxSetField(s, 0, "unit", mxCreateCharMatrixFromStrings(units.size(), units.data()));
+    mxSetField(s, 0, "factor", column(factors));
+    mxSetField(s, 0, "trigger", mxCreateDoubleScalar(sq_recording_trigger(r)));
+    mxSetField(s, 0, "points_stored", mxCreateDoubleScalar(layout.points_stored));
+    mxSetField(s, 0, "points_held", mxCreateDoubleScalar(layout.points_held));
+    mxSetField(s, 0, "segments", spans(r, false));
+    mxSetField(s, 0, "trials", spans(r, true));
+    return s;
+}
+
+using Recording = std::unique_ptr<sq_recording, void (*)(sq_recording *)>;
+
+Recording open(const mxArray *input, Failure &f)
+{
+    char name[name_size];
+    if (!sq_take_name(input, name, name_size)) {
+        f = failure(sq_error_id::file_not_found, "megft_recording needs the name of a file");
+        return Recording(nullptr, sq_recording_free);
+    }
+    sq_result result;
+    Recording recording(sq_recording_open(name, SQ_OPEN_RECORDING, &result), sq_recording_free);
+    if (!recording)
+        f = failure(result);
+    return recording;
+}
+
+// The description into out[0] and, when asked for, the header struct into
+// out[1].
+Failure read_description(const mxArray *input, int nlhs, mxArray **out)
+{
+    Failure f;
+    Recording recording = open(input, f);
+    if (!recording)
+        return f;
+    try {
+        out[0] = describe(recording.get());
+        if (nlhs > 1)
+            out[1] = header_struct(*sq_recording_header(recording.get()));
+    } catch (const std::bad_alloc &) {
+        return failure(sq_error_id::out_of_memory, "megft_recording: not enough memory");
+    }
+    return f;
+}
+
+bool real_doubles(const mxArray *array)
+{
+    return mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
+}
+
+// The samples of the channels prhs[1] (from 1) over npoints time points from
+// offset, row k times factors[k] (none when the factors are empty), into
+// `out` in MATLAB's order. Reading needs browser.ini, as megsamples does.
+Failure read_samples(const mxArray *const prhs[], mxArray **out)
+{
+    const mxArray *list = prhs[1], *factors = prhs[4];
+    const std::size_t n = mxGetNumberOfElements(list);
+    if (!real_doubles(list) || !real_doubles(prhs[2]) || !real_doubles(prhs[3]) || mxIsEmpty(prhs[2]) ||
+        mxIsEmpty(prhs[3]) || !real_doubles(factors) || (!mxIsEmpty(factors) && mxGetNumberOfElements(factors) != n))
+        return failure(sq_error_id::invalid_argument, usage);
+    const double offset = mxGetScalar(prhs[2]), npoints = mxGetScalar(prhs[3]);
+    if (!(offset >= 0 && offset <= 2147483647.0 && npoints >= 0 && npoints <= 2147483647.0))
+        return failure(sq_error_id::invalid_argument, "megft_recording: the span must lie within 0 to 2^31 - 1");
+    std::vector<int> channels(n);
+    const double *wanted = mxGetPr(list);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!(wanted[k] >= 1 && wanted[k] <= SQ_MAX_CHANNELS && wanted[k] == std::floor(wanted[k])))
+            return failure(sq_error_id::invalid_channel, "megft_recording: a channel outside 1 to 640");
+        channels[k] = static_cast<int>(wanted[k]);
+    }
+
+    iniFileStruct *ini = rk_openBrowserIni();
+    if (ini == nullptr)
+        return failure(sq_error_id::no_configuration,
+                       "browser.ini is neither in the home folder nor at c:/corvina/config/browser.ini");
+    rk_iniClose(ini);
+
+    Failure f;
+    Recording recording = open(prhs[0], f);
+    if (!recording)
+        return f;
+    const int first = static_cast<int>(offset), points = static_cast<int>(npoints);
+    sq_result result;
+    if (sq_recording_check(recording.get(), channels.data(), n, first, points, &result) != SQ_OK)
+        return failure(result);
+    mxArray *matrix = mxCreateDoubleMatrix(n, static_cast<mwSize>(points), mxREAL);
+    if (n > 0 && points > 0 &&
+        sq_recording_read_doubles(recording.get(), channels.data(), n, first, points, mxGetPr(matrix),
+                                  SQ_COLUMN_MAJOR, mxIsEmpty(factors) ? nullptr : mxGetPr(factors),
+                                  &result) != SQ_OK) {
+        mxDestroyArray(matrix);
+        return failure(result);
+    }
+    *out = matrix;
+    return f;
+}
+
+} // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    const bool description = nrhs == 1 && nlhs <= 2;
+    const bool samples = nrhs == 5 && nlhs <= 1;
+    if (!description && !samples) {
+        sq_raise(sq_error_id::invalid_argument, usage);
+        return;
+    }
+    Warnings warnings;
+    mxArray *out[2] = {nullptr, nullptr};
+    Failure f;
+    {
+        const sq_message_scope scope(&Warnings::receive, &warnings);
+        f = description ? read_description(prhs[0], nlhs, out) : read_samples(prhs, out);
+    }
+    warnings.emit();
+    if (f.id != nullptr) {
+        for (mxArray *a : out)
+            if (a != nullptr)
+                mxDestroyArray(a);
+        sq_raise(f.id, f.text);
+        return;
+    }
+    plhs[0] = out[0];
+    if (nlhs > 1)
+        plhs[1] = out[1];
+}
