@@ -55,6 +55,8 @@ for k = 1:size(cases, 1)
   expect(same_bits(part, bsxfun(@times, raw(chans, b:ns - 1), factor(chans)')), ...
          [file ': span of chosen channels']);
   expect(same_bits(megft_read_data(f, hdr, b, ns, n:-1:1), dat(n:-1:1, b:ns)), [file ': channels in reverse']);
+  expect(same_bits(megft_read_data(f, 'header', hdr, 'begsample', b, 'endsample', ns - 1, 'chanindx', chans), ...
+                   part), [file ': the key-value form']);
   expect(isequal(megft_read_data(f, hdr, ns, ns, 1), dat(1, ns)), [file ': last time point']);
   expect(isequal(size(megft_read_data(f, hdr, 1, 5, [])), [0 5]), [file ': no channels']);
 

@@ -30,28 +30,42 @@ changes = [1 1 0 5; 6 0 0 15; 21 5 0 10; 31 0 0 30; 61 3 0 1; 62 0 0 39; 101 12 
            141 7 0 10; 151 0 0 49; 200 9 0 1];
 code = flanks(changes, 'up');
 expect(isequal(code(:, 1)', [1 21 61 101 200]), 'the rises of the codes');
-flag = flanks([51 2 0 5; 56 0 0 145], 'up');
-param = flanks([71 4 0 10; 81 0 0 120], 'up');
+flag_changes = [51 2 0 5; 56 0 0 145];
+param_changes = [71 4 0 10; 81 0 0 120];
+flag = flanks(flag_changes, 'up');
 % The trial table of the native and legacy recordings: start + 1, type,
 % minus the pre-trigger points, length; and the quality marks.
 trials = [11 5 -10 40; 41 3 -20 50; 91 12 -10 60];
 quality = {1; 0; 2};
 
-% file, {type, expected rows} of every event
+% file, {type, expected rows} of every event: for a trigger channel the
+% changes of its value, whose rises are the events.
 cases = {
-  'ev_native.raw', {'TRIG', code; 'FLAG', flag; 'PARAM', param; 'trial', trials; ...
+  'ev_native.raw', {'TRIG', changes; 'FLAG', flag_changes; 'PARAM', param_changes; 'trial', trials; ...
                     'segment', [1 1 0 120; 121 2 0 80]}
-  'ev_legacy.raw', {'DIG_1', code; 'trial', trials; 'segment', [1 0 0 200]}
-  'ev_runfile.run', {'TRIGGER', code}
-  'ev_atb.dat', {'ID_UPPER', code; 'FLG_002', flag}
-  'ev_bmdsys.dat', {'FLG_002', code; 'FLG_002_6', flag}
-  'ev_dm10.dat', {'TRIG_6', code}
-  'ev_long.raw', {'TRIG', [2^20 - 1 3 0 4; 2^20 + 3 4 0 3]}
+  'ev_legacy.raw', {'DIG_1', changes; 'trial', trials; 'segment', [1 0 0 200]}
+  'ev_runfile.run', {'TRIGGER', changes}
+  'ev_atb.dat', {'ID_UPPER', changes; 'FLG_002', flag_changes}
+  'ev_bmdsys.dat', {'FLG_002', changes; 'FLG_002_6', flag_changes}
+  'ev_dm10.dat', {'TRIG_6', changes}
+  'ev_long.raw', {'TRIG', [2^20 - 1 3 0 4; 2^20 + 3 4 0 3; 2^20 + 6 0 0 95]}
 };
 for k = 1:size(cases, 1)
-  [file, expected] = cases{k, :};
+  [file, given] = cases{k, :};
   f = [fx '/' file];
   hdr = megft_read_header(f);
+  % Every flank of every format, typed label_up and label_down.
+  both = megft_read_event(f, 'header', hdr, 'detectflank', 'both');
+  expected = given;
+  for j = 1:size(given, 1)
+    [type, changed] = given{j, :};
+    if any(strcmp(type, {'trial', 'segment'}))
+      continue;
+    end
+    expected{j, 2} = flanks(changed, 'up');
+    expect(isequal(of_type(both, [type '_up']), flanks(changed, 'up')) && ...
+           isequal(of_type(both, [type '_down']), flanks(changed, 'down')), sprintf('%s: flanks of %s', file, type));
+  end
   event = megft_read_event(f, 'header', hdr);
   expect(isstruct(event) && iscolumn(event) && isequal(fieldnames(event), ...
          {'type'; 'value'; 'sample'; 'offset'; 'duration'; 'quality'}), [file ': event structure']);
