@@ -24,6 +24,8 @@
 namespace {
 
 constexpr mwSize name_size = 256;
+// Bytes of the result read and scaled at a time.
+constexpr std::size_t scale_block_bytes = 256 * 1024;
 constexpr const char *usage = "Usage: [description, header] = megft_recording(file name) or "
                               "samples = megft_recording(file name, channels, offset, npoints, factors)";
 
@@ -191,6 +193,17 @@ Failure read_description(const mxArray *input, int nlhs, mxArray **out)
     return f;
 }
 
+// Multiplies row k of the column-major n x points matrix by factor[k]; a
+// row of factor 1 is left as it is.
+void scale_rows(double *__restrict values, std::size_t n, std::size_t points, const double *__restrict factor)
+{
+    if (std::all_of(factor, factor + n, [](double v) { return v == 1.0; }))
+        return;
+    for (std::size_t t = 0; t < points; ++t, values += n)
+        for (std::size_t k = 0; k < n; ++k)
+            values[k] *= factor[k];
+}
+
 bool real_doubles(const mxArray *array)
 {
     return mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
@@ -231,13 +244,24 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
     sq_result result;
     if (sq_recording_check(recording.get(), channels.data(), n, first, points, &result) != SQ_OK)
         return failure(result);
+    // The checked request read as megsamples reads it, straight into the
+    // result, then each value times its row's factor: the doubles of
+    // sq_recording_read_doubles, at the speed of the plug-in's own read.
     mxArray *matrix = mxCreateDoubleMatrix(n, static_cast<mwSize>(points), mxREAL);
-    if (n > 0 && points > 0 &&
-        sq_recording_read_doubles(recording.get(), channels.data(), n, first, points, mxGetPr(matrix),
-                                  SQ_COLUMN_MAJOR, mxIsEmpty(factors) ? nullptr : mxGetPr(factors),
-                                  &result) != SQ_OK) {
-        mxDestroyArray(matrix);
-        return failure(result);
+    double *values = mxGetPr(matrix);
+    // In blocks of time points that stay in the cache between the read and
+    // the scaling.
+    const int block = n == 0 ? points : std::max(1, static_cast<int>(scale_block_bytes / (n * sizeof(double))));
+    for (int done = 0; n > 0 && done < points; done += block) {
+        const int m = std::min(block, points - done);
+        double *part = values + static_cast<std::size_t>(done) * n;
+        if (sq_recording_read_as_stored(recording.get(), channels.data(), static_cast<int>(n), first + done, m,
+                                        part, &result) != SQ_OK) {
+            mxDestroyArray(matrix);
+            return failure(result);
+        }
+        if (!mxIsEmpty(factors))
+            scale_rows(part, n, static_cast<std::size_t>(m), mxGetPr(factors));
     }
     *out = matrix;
     return f;

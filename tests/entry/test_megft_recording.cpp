@@ -70,6 +70,30 @@ TEST_F(MegftRecording, ReadsWithoutAWordOnTheConsoleOrStandardError)
     EXPECT_EQ(stderr_text, "");
 }
 
+TEST_F(MegftRecording, LongSpansAreScaledRightInEitherLayout)
+{
+    // 20000 points of 4 channels: the span is read and scaled in several
+    // blocks of time points, which must join without a gap or an overlap.
+    for (bool multiplexed : {true, false}) {
+        fixtures::SampleLayout layout;
+        layout.nchan = 4;
+        layout.ntp = 20000;
+        layout.data_type = 3;
+        layout.rawfile = 1;
+        layout.multiplexed = multiplexed;
+        fixtures::write_recording(dir.file("long.raw"), *fixtures::make_sample_header(layout));
+        const int offset = 37, npoints = 19900;
+        mexlayer::Call call =
+            run(1, {name("long.raw"), doubles({4, 2, 4}), doubles({offset}), doubles({npoints}), doubles({3, 0.25, 3})});
+        ASSERT_FALSE(call.raised) << call.error;
+        std::vector<double> want;
+        for (int t = offset; t < offset + npoints; ++t)
+            for (auto [c, factor] : {std::pair{4, 3.0}, std::pair{2, 0.25}, std::pair{4, 3.0}})
+                want.push_back(static_cast<double>(fixtures::sample_pattern(c, t)) * factor);
+        EXPECT_EQ(mexlayer::values(call.outputs[0]), want) << (multiplexed ? "multiplexed" : "channel by channel");
+    }
+}
+
 TEST_F(MegftRecording, TheLibrarysWarningsBecomeHostWarnings)
 {
     std::string text = fixtures::runfile_text(fixtures::example_runfile());
