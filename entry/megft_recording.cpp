@@ -216,12 +216,15 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
 {
     const mxArray *list = prhs[1], *factors = prhs[4];
     const std::size_t n = mxGetNumberOfElements(list);
-    if (!real_doubles(list) || !real_doubles(prhs[2]) || !real_doubles(prhs[3]) || mxIsEmpty(prhs[2]) ||
-        mxIsEmpty(prhs[3]) || !real_doubles(factors) || (!mxIsEmpty(factors) && mxGetNumberOfElements(factors) != n))
+    if (!real_doubles(list) || !real_doubles(prhs[2]) || !real_doubles(prhs[3]) ||
+        mxGetNumberOfElements(prhs[2]) != 1 || mxGetNumberOfElements(prhs[3]) != 1 || !real_doubles(factors) ||
+        (!mxIsEmpty(factors) && mxGetNumberOfElements(factors) != n))
         return failure(sq_error_id::invalid_argument, usage);
     const double offset = mxGetScalar(prhs[2]), npoints = mxGetScalar(prhs[3]);
-    if (!(offset >= 0 && offset <= 2147483647.0 && npoints >= 0 && npoints <= 2147483647.0))
-        return failure(sq_error_id::invalid_argument, "megft_recording: the span must lie within 0 to 2^31 - 1");
+    if (!(offset >= 0 && offset <= 2147483647.0 && npoints >= 0 && npoints <= 2147483647.0 &&
+          offset == std::floor(offset) && npoints == std::floor(npoints)))
+        return failure(sq_error_id::invalid_argument,
+                       "megft_recording: the span must be whole numbers within 0 to 2^31 - 1");
     std::vector<int> channels(n);
     const double *wanted = mxGetPr(list);
     for (std::size_t k = 0; k < n; ++k) {

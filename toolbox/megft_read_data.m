@@ -50,8 +50,28 @@ function dat = megft_read_data(filename, hdr, begsample, endsample, chanindx, va
 %   See also MEGFT_READ_HEADER, MEGFT_READ_EVENT, MEGSAMPLES.
 
 % A short read is over in well under a millisecond and every statement
-% costs the interpreter microseconds: a good request in the positional form
-% passes one test, and refuse() finds what is wrong with any other.
+% costs the interpreter microseconds. FieldTrip's call, a header of
+% megft_read_header and a span inside it, goes to the plug-in at once: it
+% takes only real double scalars and lists, whole numbers, channels of the
+% file, and the header's factors index only its channels, so that anything
+% else fails there and is worked out below. The plug-in's read errors are raised at
+% once, without a second call.
+if nargin == 5 && isstruct(hdr)
+  try
+    data_type = hdr.orig.data_type;
+    fast = begsample >= 1 && begsample <= endsample && endsample <= hdr.nSamples && data_type >= 0 && ...
+           data_type <= 6 && isvector(chanindx);
+    if fast
+      dat = megft_recording(filename, chanindx, begsample - 1, endsample - begsample + 1, ...
+                            hdr.megft_factor(chanindx));
+      return;
+    end
+  catch err
+    if any(strcmp(err.identifier, read_errors()))
+      raise_read_failure(filename, err);
+    end
+  end
+end
 if nargin >= 2 && (ischar(hdr) || isa(hdr, 'string'))
   given = {hdr};
   if nargin >= 3, given{2} = begsample; end
@@ -124,7 +144,7 @@ else
   [wanted, ~, where] = unique(chans);
 end
 try
-  dat = megft_recording(filename, wanted, begsample - 1, npoints, factor(wanted));
+  dat = megft_recording(filename, wanted, double(begsample) - 1, double(npoints), factor(wanted));
 catch err
   raise_read_failure(filename, err);
 end
@@ -252,6 +272,12 @@ elseif isnumeric(x) && isscalar(x)
 else
   text = sprintf('of class %s and size %s', class(x), mat2str(size(x)));
 end
+end
+
+% The plug-in's errors that no request could mend.
+function ids = read_errors()
+ids = {'megreader:NoConfiguration', 'megreader:FileNotFound', 'megreader:UnknownFormat', ...
+       'megreader:ReadFailed', 'megreader:Unreadable', 'megreader:OutOfMemory', 'megreader:NotBuilt'};
 end
 
 % The plug-in's error by its identifier.
