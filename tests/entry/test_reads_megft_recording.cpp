@@ -1,4 +1,4 @@
-// megft_recording, the toolbox's plug-in, through the project's MEX layer:
+// megft_recording's reads of headers and samples through the project's MEX layer:
 // each call prints nothing, on the console or on standard error, the
 // library's warnings become host warnings, and every error has its
 // identifier.
@@ -16,7 +16,7 @@
 
 namespace {
 
-class MegftRecording : public testing::Test {
+class MegftRecordingReads : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -48,7 +48,7 @@ protected:
     std::string stderr_text;
 };
 
-TEST_F(MegftRecording, ReadsWithoutAWordOnTheConsoleOrStandardError)
+TEST_F(MegftRecordingReads, ReadsWithoutAWordOnTheConsoleOrStandardError)
 {
     // A raw recording without a master header: the library's notes say so.
     mexlayer::Call header = run(2, {name("rec.raw")});
@@ -70,7 +70,7 @@ TEST_F(MegftRecording, ReadsWithoutAWordOnTheConsoleOrStandardError)
     EXPECT_EQ(stderr_text, "");
 }
 
-TEST_F(MegftRecording, LongSpansAreScaledRightInEitherLayout)
+TEST_F(MegftRecordingReads, LongSpansAreScaledRightInEitherLayout)
 {
     // 20000 points of 4 channels: the span is read and scaled in several
     // blocks of time points, which must join without a gap or an overlap.
@@ -94,7 +94,7 @@ TEST_F(MegftRecording, LongSpansAreScaledRightInEitherLayout)
     }
 }
 
-TEST_F(MegftRecording, TheLibrarysWarningsBecomeHostWarnings)
+TEST_F(MegftRecordingReads, TheLibrarysWarningsBecomeHostWarnings)
 {
     std::string text = fixtures::runfile_text(fixtures::example_runfile());
     const std::string token = "DATE:";
@@ -109,7 +109,7 @@ TEST_F(MegftRecording, TheLibrarysWarningsBecomeHostWarnings)
         << call.warnings[0];
 }
 
-TEST_F(MegftRecording, EveryErrorHasItsIdentifier)
+TEST_F(MegftRecordingReads, EveryErrorHasItsIdentifier)
 {
     const mxArray *rec = name("rec.raw");
     struct Case {
