@@ -54,13 +54,13 @@ function dat = megft_read_data(filename, hdr, begsample, endsample, chanindx, va
 % megft_read_header and a span inside it, goes to the plug-in at once: it
 % takes only real double scalars and lists, whole numbers, channels of the
 % file, and the header's factors index only its channels, so that anything
-% else fails there and is worked out below. The plug-in's read errors are raised at
-% once, without a second call.
+% else fails there and is worked out below. The plug-in's read errors are
+% raised at once, without a second call.
 if nargin == 5 && isstruct(hdr)
   try
     data_type = hdr.orig.data_type;
-    fast = begsample >= 1 && begsample <= endsample && endsample <= hdr.nSamples && data_type >= 0 && ...
-           data_type <= 6 && isvector(chanindx);
+    fast = isnumeric(begsample) && isnumeric(endsample) && begsample >= 1 && begsample <= endsample && ...
+           endsample <= hdr.nSamples && data_type >= 0 && data_type <= 6 && isvector(chanindx);
     if fast
       dat = megft_recording(filename, chanindx, begsample - 1, endsample - begsample + 1, ...
                             hdr.megft_factor(chanindx));
@@ -112,6 +112,8 @@ if ~(isnumeric(begsample) && isreal(begsample) && isscalar(begsample) && isnumer
   refuse(begsample, endsample, chanindx, chans, ns, nc);
 end
 chans = double(chans);
+begsample = double(begsample);
+endsample = double(endsample);
 npoints = endsample - begsample + 1;
 if isempty(chans)
   dat = zeros(0, npoints);
@@ -144,7 +146,7 @@ else
   [wanted, ~, where] = unique(chans);
 end
 try
-  dat = megft_recording(filename, wanted, double(begsample) - 1, double(npoints), factor(wanted));
+  dat = megft_recording(filename, wanted, begsample - 1, npoints, factor(wanted));
 catch err
   raise_read_failure(filename, err);
 end

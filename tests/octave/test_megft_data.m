@@ -58,6 +58,8 @@ for k = 1:size(cases, 1)
   expect(same_bits(megft_read_data(f, 'header', hdr, 'begsample', b, 'endsample', ns - 1, 'chanindx', chans), ...
                    part), [file ': the key-value form']);
   expect(isequal(megft_read_data(f, hdr, ns, ns, 1), dat(1, ns)), [file ': last time point']);
+  expect(same_bits(megft_read_data(f, hdr, int32(2), int8(5), int16([n 1])), dat([n 1], 2:5)), ...
+         [file ': integer classes']);
   expect(isequal(size(megft_read_data(f, hdr, 1, 5, [])), [0 5]), [file ': no channels']);
 
   % Requests outside the recording: begsample, endsample, chanindx, error.
@@ -77,6 +79,8 @@ for k = 1:size(cases, 1)
     1, 5, [false(1, n) true], 'megft:InvalidChanIndx'
     1, 5, ones(2, 2), 'megft:InvalidChanIndx'
     1, 5, {1}, 'megft:InvalidChanIndx'
+    'a', 'b', 1, 'megft:InvalidBegSample'
+    true, 5, 1, 'megft:InvalidBegSample'
   };
   for r = 1:size(bad, 1)
     [bs, es, ci, id] = bad{r, :};
