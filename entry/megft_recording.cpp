@@ -144,7 +144,7 @@ mxArray *describe(const sq_recording *r)
         factors.push_back(channel.unit.factor);
     }
     const sq_layout layout = sq_recording_layout(r);
-    static const char *names[] = {"kind",          "coils",       "unit",     "factor",  "trigger",
+    static const char *names[] = {"kind",          "coils",       "unit",     "factor", "trigger",
                                   "points_stored", "points_held", "segments", "trials"};
     mxArray *s = table(names);
     mxSetField(s, 0, "kind", mxCreateCharMatrixFromStrings(kinds.size(), kinds.data()));
@@ -204,10 +204,7 @@ void scale_rows(double *__restrict values, std::size_t n, std::size_t points, co
             values[k] *= factor[k];
 }
 
-bool real_doubles(const mxArray *array)
-{
-    return mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
-}
+bool real_doubles(const mxArray *array) { return mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array); }
 
 // The samples of the channels prhs[1] (from 1) over npoints time points from
 // offset, row k times factors[k] (none when the factors are empty), into
@@ -258,8 +255,8 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
     for (int done = 0; n > 0 && done < points; done += block) {
         const int m = std::min(block, points - done);
         double *part = values + static_cast<std::size_t>(done) * n;
-        if (sq_recording_read_as_stored(recording.get(), channels.data(), static_cast<int>(n), first + done, m,
-                                        part, &result) != SQ_OK) {
+        if (sq_recording_read_as_stored(recording.get(), channels.data(), static_cast<int>(n), first + done, m, part,
+                                        &result) != SQ_OK) {
             mxDestroyArray(matrix);
             return failure(result);
         }
@@ -270,7 +267,7 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
