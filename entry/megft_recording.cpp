@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/sq_lib_file.h"
 #include "data/sq_recording.h"
 #include "entry/entry.h"
 #include "entry/header_struct.h"
@@ -222,6 +223,8 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
           offset == std::floor(offset) && npoints == std::floor(npoints)))
         return failure(sq_error_id::invalid_argument,
                        "megft_recording: the span must be whole numbers within 0 to 2^31 - 1");
+    if (n > static_cast<std::size_t>(SQ_MAX_READ_CHANNELS))
+        return failure(sq_error_id::too_many_channels, "megft_recording: at most 640 channels are read in one call");
     std::vector<int> channels(n);
     const double *wanted = mxGetPr(list);
     for (std::size_t k = 0; k < n; ++k) {

@@ -127,6 +127,8 @@ TEST_F(MegftRecordingReads, EveryErrorHasItsIdentifier)
         {"past the end", 1, {rec, doubles({1}), doubles({99}), doubles({2}), doubles({})}, "megreader:InvalidChannel"},
         {"factors of another length", 1, {rec, doubles({1}), doubles({0}), doubles({5}), doubles({1, 2})},
          "megreader:InvalidArgument"},
+        {"641 channels", 1, {rec, doubles(std::vector<double>(641, 1.0)), doubles({0}), doubles({5}), doubles({})},
+         "megreader:TooManyChannels"},
         {"samples of a missing file", 1, {name("missing.raw"), doubles({1}), doubles({0}), doubles({5}), doubles({})},
          "megreader:FileNotFound"},
     };

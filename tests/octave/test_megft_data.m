@@ -58,6 +58,8 @@ for k = 1:size(cases, 1)
   expect(same_bits(megft_read_data(f, 'header', hdr, 'begsample', b, 'endsample', ns - 1, 'chanindx', chans), ...
                    part), [file ': the key-value form']);
   expect(isequal(megft_read_data(f, hdr, ns, ns, 1), dat(1, ns)), [file ': last time point']);
+  many = repmat(n:-1:1, 1, ceil(641 / n));
+  expect(same_bits(megft_read_data(f, hdr, 1, 3, many), dat(many, 1:3)), [file ': more than 640 rows']);
   expect(same_bits(megft_read_data(f, hdr, int32(2), int8(5), int16([n 1])), dat([n 1], 2:5)), ...
          [file ': integer classes']);
   expect(isequal(size(megft_read_data(f, hdr, 1, 5, [])), [0 5]), [file ': no channels']);
