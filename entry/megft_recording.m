@@ -39,6 +39,7 @@ function varargout = megft_recording(varargin)
 %     megreader:NoConfiguration   samples: no browser.ini in the home folder
 %                                 nor at c:/corvina/config/browser.ini
 %     megreader:InvalidChannel    a channel or span outside the recording
+%     megreader:TooManyChannels   samples: more than 640 channels at once
 %     megreader:Unreadable        samples stored in a form no reader knows,
 %                                 or a file that ends before the span
 %     megreader:ReadFailed        a read of the file failed
