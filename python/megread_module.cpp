@@ -453,7 +453,7 @@ no_segments and num_markers of them); all_entries=True gives every entry,
 as megmeta does.
 
 The library's notes (the master-header search) go to MNE's logger (the
-logging.Logger "mne", at level INFO) and its warnings (a header count past
+logging.Logger "mne", at level DEBUG) and its warnings (a header count past
 its table, a text cut) are RuntimeWarnings; nothing goes to standard error.
 
 Raises FileNotFoundError (or another OSError) when the file cannot be

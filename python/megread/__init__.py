@@ -8,7 +8,7 @@ are needed; use_coil_def gives MNE's forward modelling the coils of its
 channels. MNE-Python is imported only by read_raw and the coil functions.
 
 The library's notes go to MNE's logger (the logging.Logger "mne", at level
-INFO) and its warnings are RuntimeWarnings: nothing is written to standard
+DEBUG) and its warnings are RuntimeWarnings: nothing is written to standard
 error.
 """
 
@@ -28,7 +28,7 @@ def read_raw(fname, preload=False, verbose=None):
     (a copy, or the Raw after close(), opens the file again when it reads);
     preload=True reads them all now and closes the file, and a file name
     as preload reads them into a memory map there, as MNE's readers do.
-    verbose is MNE's: the library's notes show with verbose=True.
+    verbose is MNE's: the library's notes show with verbose="debug".
     Channel names come from the labels (an empty label becomes the channel
     number from 1, a repeated one gets "_<number>" appended), channel types
     from the type codes (magnetic "mag", magnetic reference "ref_meg",

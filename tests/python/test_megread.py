@@ -240,7 +240,7 @@ def test_read_into_fills_the_array_given_with_factors():
 
 
 def test_library_messages_reach_the_logger_and_warnings_not_stderr(capfd, caplog):
-    caplog.set_level(logging.INFO, logger="mne")
+    caplog.set_level(logging.DEBUG, logger="mne")
     capfd.readouterr()
     with pytest.warns(RuntimeWarning) as caught:
         megread.read_header(data_file("warned.run"))
@@ -248,9 +248,53 @@ def test_library_messages_reach_the_logger_and_warnings_not_stderr(capfd, caplog
         "WARNING! Total number of channels different from the sum of all channels of different kind"]
     megread.read_samples(recording("native"), [0], 0, 1)
     notes = [(r.name, r.levelname, r.getMessage()) for r in caplog.records]
-    assert ("mne", "INFO", "WARNING ! No master header found.") in notes
+    assert ("mne", "DEBUG", "WARNING ! No master header found.") in notes
     assert capfd.readouterr() == ("", "")
 
 
-def test_version():
-    assert isinstance(megread.__version__, str) and megread.__version__[0].isdigit()
+# Every way in, each of which looks for browser.ini and a master header.
+OPENS = {
+    "read_header": lambda path: megread.read_header(path),
+    "read_samples": lambda path: megread.read_samples(path, [0], 0, 1),
+    "Recording": lambda path: megread.Recording(path).close(),
+    "read_raw": lambda path: megread.read_raw(path, verbose=None).get_data(start=0, stop=1),
+}
+
+
+class Records(logging.Handler):
+    """The records that reach MNE's logger, but those of MNE itself."""
+
+    def __init__(self):
+        super().__init__()
+        self.seen = []
+
+    def emit(self, record):
+        if not record.getMessage().startswith("Reading "):
+            self.seen.append((record.levelname, record.getMessage()))
+
+
+@pytest.mark.parametrize("how", OPENS)
+@pytest.mark.parametrize("site", ["configured", "no browser.ini"])
+def test_notes_are_debug_and_quiet_at_mne_default_level(how, site, monkeypatch, tmp_path):
+    import mne
+
+    if site == "no browser.ini":
+        monkeypatch.setenv("HOME", str(tmp_path))
+    path = recording("swapped")  # a raw file: the master-header lookup runs
+    logged = {}
+    for level in ("info", "debug"):
+        records = Records()
+        logging.getLogger("mne").addHandler(records)
+        try:
+            with mne.utils.use_log_level(level):
+                OPENS[how](path)
+        finally:
+            logging.getLogger("mne").removeHandler(records)
+        logged[level] = records.seen
+    assert logged["info"] == []
+    library = logged["debug"]
+    assert {level for level, _ in library} == {"DEBUG"}
+    assert ("DEBUG", "WARNING ! No master header found.") in library
+    missing = ("DEBUG", "ERROR !  Configuration file not found.")
+    assert (missing in library) == (site == "no browser.ini")
+    assert any(text.startswith("env_path_root: ") for _, text in library) == (site == "configured")

@@ -161,14 +161,14 @@ NOTE = "WARNING ! No master header found."
 @pytest.fixture
 def notes(capfd):
     """Counts the library's notes on native.raw that reached MNE's logger
-    since the last count, with MNE's log level at info, and checks that
+    since the last count, with MNE's log level at debug, and checks that
     nothing reached standard error."""
     from mne.utils import use_log_level
 
     log = Messages()
     logging.getLogger("mne").addHandler(log)
     try:
-        with use_log_level("info"):
+        with use_log_level("debug"):
 
             def count():
                 assert capfd.readouterr().err == ""
