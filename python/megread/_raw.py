@@ -1,6 +1,7 @@
 """MNE-Python's Raw over megread: the info built from the header, the samples
 read span by span as MNE asks for them through one open Recording per file."""
 
+import contextlib
 import datetime
 import math
 import os
@@ -327,30 +328,45 @@ class _Reader:
     """The open Recording of one file of a Raw. A copy or an unpickled Raw
     gets a reader of the same path that opens the file when it first reads,
     as does a reader after close(): an open file is never shared or
-    pickled."""
+    pickled. Each read holds the Recording it reads through, so a close()
+    on another thread never ends a read under way: the file closes when
+    the last of them ends, and later reads open it again."""
 
     def __init__(self, path, recording=None):
         self._path = path
-        self._recording = recording
         self._lock = threading.Lock()
+        self._held = None if recording is None else _Held(recording)
 
-    def _open(self):
+    @contextlib.contextmanager
+    def _recording(self):
         with self._lock:
-            if self._recording is None:
-                self._recording = Recording(self._path)
-            return self._recording
+            if self._held is None:
+                self._held = _Held(Recording(self._path))
+            held = self._held
+            held.readers += 1
+        try:
+            yield held.recording
+        finally:
+            with self._lock:
+                held.readers -= 1
+                last = held.readers == 0 and held is not self._held
+            if last:
+                held.recording.close()
 
     def read(self, channels, start, stop):
-        return self._open().read(channels, start, stop)
+        with self._recording() as recording:
+            return recording.read(channels, start, stop)
 
     def read_into(self, out, channels, start, stop, factors):
-        self._open().read_into(out, channels, start, stop, factors)
+        with self._recording() as recording:
+            recording.read_into(out, channels, start, stop, factors)
 
     def close(self):
         with self._lock:
-            recording, self._recording = self._recording, None
-        if recording is not None:
-            recording.close()
+            held, self._held = self._held, None
+            idle = held is not None and held.readers == 0
+        if idle:
+            held.recording.close()
 
     def __deepcopy__(self, memo):
         return _Reader(self._path)
@@ -360,6 +376,14 @@ class _Reader:
 
     def __setstate__(self, state):
         self.__init__(state["path"])
+
+
+class _Held:
+    """A Recording of a _Reader and the reads under way through it."""
+
+    def __init__(self, recording):
+        self.recording = recording
+        self.readers = 0
 
 
 class RawMegread(BaseRaw):
