@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/sq_recording.h"
+#include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
 #include "support/sq_message.h"
 
@@ -235,7 +236,8 @@ py::dict layout_dict(const Recording &recording)
 }
 
 // The channel table: for each channel (from 0) its kind, coils, SI unit
-// ("" for none) and the factor to it.
+// ("" for none), the factor to it, and whether the lists by type leave it
+// out (a channel marked bad).
 py::list channel_list(const Recording &recording)
 {
     const int nchan = std::min(sq_recording_header(&recording)->nchan, SQ_MAX_CHANNELS);
@@ -250,6 +252,7 @@ py::list channel_list(const Recording &recording)
         d["coils"] = channel.coils;
         d["unit"] = std::string(channel.unit.si);
         d["factor"] = channel.unit.factor;
+        d["left_out"] = sq_channel_left_out(sq_recording_header(&recording)->ch[c - 1]);
         out.append(d);
     }
     return out;
@@ -508,8 +511,9 @@ points_held (those the file holds for every channel).)")
         .def("channels", &OpenRecording::channels,
              R"(One dict per channel: kind ("meg", "reference", "eeg", "trigger",
 "auxiliary", "flag" or "other"), coils, unit (the SI unit "T", "V" or "A",
-"" when the unit text names none or the channel carries codes) and factor
-(from the unit of the text to the SI unit; 1 without one).)")
+"" when the unit text names none or the channel carries codes), factor
+(from the unit of the text to the SI unit; 1 without one) and left_out (True
+for a channel of flag 1, marked bad, which the lists by type leave out).)")
         .def("trigger", &OpenRecording::trigger,
              "The channel (from 0) that carries the trigger codes, or None.")
         .def("segments", &OpenRecording::segments,
