@@ -12,11 +12,12 @@ from pathlib import Path
 import numpy as np
 from mne import Annotations, create_info
 from mne.io import BaseRaw
-from mne.io._digitization import _make_dig_points
 from mne.io.constants import FIFF
-from mne.utils import _validate_type, logger, verbose, warn
+from mne.utils import logger, verbose, warn
 
 from ._coils import frame_around, place_coils
+from ._compat import writable
+from ._dig import digitisation
 from ._megread import Recording
 from ._megread import unit_of as _unit_of
 
@@ -233,29 +234,6 @@ def _annotations(trials, segments, sfreq, points, path):
     return Annotations(onsets, durations, descriptions)
 
 
-def _dig(header, info, types):
-    """info['dig'] from the marker coils (HPI points, ident the coil number)
-    and the EEG channels with a position (EEG points), all in the frame of
-    the header's positions, that of the MEG coils: MNE's device frame.
-    None when there are none."""
-    markers = header["marker"]
-    hpi = [np.asarray(m["r_s"]["comp"], float) / 1000.0 for m in markers]
-    eeg = {
-        chan["ch_name"]: chan["loc"][:3].copy()
-        for chan, kind in zip(info["chs"], types)
-        if kind == "eeg" and np.isfinite(chan["loc"][:3]).all()
-    }
-    if not hpi and not eeg:
-        return None
-    dig = _make_dig_points(hpi=np.array(hpi).reshape(-1, 3) if hpi else None,
-                           dig_ch_pos=eeg or None, coord_frame="meg")
-    coils = [int(c) for c in header["i_coil"][: len(hpi)]]
-    if len(set(coils)) == len(coils) and all(c > 0 for c in coils):
-        for point, coil in zip((d for d in dig if d["kind"] == FIFF.FIFFV_POINT_HPI), coils):
-            point["ident"] = coil
-    return dig
-
-
 def _coil_frame(normal):
     """The rows ex, ey, ez of a coil's frame whose ez is `normal`, or None
     for a normal of length zero."""
@@ -266,8 +244,9 @@ def _coil_frame(normal):
 
 
 def _build_info(header, channels, path):
-    """The measurement info (channels, meas_date, subject_info,
-    description, filters, dig), the original unit texts by name, and the channels whose values
+    """The measurement info (channels, bads, meas_date, subject_info,
+    description, filters, dig, hpi_results), the original unit texts by
+    name, and the channels whose values
     cannot be put in SI units: a unit text not known
     here, one that is not a magnetic unit on a MEG channel, or none on a
     MEG or EEG channel. Their values stay as read; a MEG channel keeps T as
@@ -308,10 +287,14 @@ def _build_info(header, channels, path):
                 if frame is not None:
                     chan["loc"][3:12] = np.concatenate(frame)
             else:
-                chan["coord_frame"] = FIFF.FIFFV_COORD_DEVICE
+                # With the identity from the device to the head, the
+                # head-frame position MNE expects of an electrode.
+                chan["coord_frame"] = FIFF.FIFFV_COORD_HEAD
     place_coils(info["chs"], header["ch"], path)
     highpass, lowpass = _filters(header, sfreq, path)
-    with info._unlock():
+    info["bads"] = [name for name, c in zip(names, channels) if c["left_out"]]
+    dig, hpi_results = digitisation(header, info["chs"], info["dev_head_t"])
+    with writable(info):
         info["meas_date"] = _meas_date(header, path)
         info["subject_info"] = _subject_info(header, path)
         if header["notes"].strip():
@@ -320,7 +303,8 @@ def _build_info(header, channels, path):
             info["highpass"] = highpass
         if lowpass is not None:
             info["lowpass"] = lowpass
-        info["dig"] = _dig(header, info, types)
+        info["dig"] = dig
+        info["hpi_results"] = hpi_results
     return info, orig_units, unscaled
 
 
@@ -397,7 +381,8 @@ class RawMegread(BaseRaw):
     def __init__(self, fname, preload=False, verbose=None):
         if isinstance(fname, bytes):
             fname = os.fsdecode(fname)
-        _validate_type(fname, "path-like", "fname")
+        if not isinstance(fname, (str, os.PathLike)):
+            raise TypeError(f"fname must be path-like, got {type(fname).__name__}")
         fname = str(Path(fname).expanduser().absolute())
         logger.info(f"Reading {fname}")
         # The library refuses what is not a regular file with the errno of
