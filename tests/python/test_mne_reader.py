@@ -255,3 +255,27 @@ def test_fields_that_do_not_fit_are_left_out_with_a_warning():
     assert info["meas_date"] is None and "birthday" not in info["subject_info"]
     assert (info["highpass"], info["lowpass"]) == (pytest.approx(0.5), 250.0)
     assert list(raw.annotations.description) == ["trial/type 7/quality 0"]
+
+
+def _sections(doc):
+    """The titles of a numpydoc docstring's sections, and the names its
+    Parameters section documents."""
+    import inspect
+
+    lines = inspect.cleandoc(doc).splitlines()
+    titles = [lines[i] for i in range(len(lines) - 1) if lines[i] and set(lines[i + 1]) == {"-"}
+              and len(lines[i + 1]) == len(lines[i])]
+    start = lines.index("Parameters") + 2
+    stop = lines.index("Returns")
+    names = [line.split(" : ")[0] for line in lines[start:stop] if " : " in line and not line.startswith(" ")]
+    return titles, names
+
+
+def test_help_has_the_sections_of_mne_readers():
+    import inspect
+
+    titles, names = _sections(megread.read_raw.__doc__)
+    mne_titles, _ = _sections(mne.io.read_raw_kit.__doc__)
+    assert titles[:3] == ["Parameters", "Returns", "See Also"] == mne_titles[:3]
+    assert names == list(inspect.signature(megread.read_raw).parameters)
+    assert "What goes where" in megread.read_raw.__doc__
