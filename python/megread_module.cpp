@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -394,7 +395,10 @@ py::array_t<double> read_samples(const py::object &path, const Channels &channel
 // close waits for the reads under way, with the GIL released.
 class OpenRecording {
 public:
-    explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(sq_recording_path(recording_.get())) {}
+    explicit OpenRecording(const py::object &path)
+        : recording_(open(path)), name_(sq_recording_path(recording_.get())), where_(absolute(name_))
+    {
+    }
 
     py::dict header(bool all_entries) { return header_dict(recording(), all_entries); }
     py::dict layout() { return layout_dict(recording()); }
@@ -428,7 +432,26 @@ public:
 
     const std::string &name() const { return name_; }
 
+    // What a pickle holds: the absolute path, which names the same file
+    // from any working folder and in any process of this machine.
+    py::tuple state() const
+    {
+        if (closed())
+            throw py::value_error(name_ + ": cannot pickle a closed recording");
+        PyObject *path = PyUnicode_DecodeFSDefaultAndSize(where_.data(), static_cast<Py_ssize_t>(where_.size()));
+        if (path == nullptr)
+            throw py::error_already_set();
+        return py::make_tuple(py::reinterpret_steal<py::str>(path));
+    }
+
 private:
+    static std::string absolute(const std::string &name)
+    {
+        std::error_code failed;
+        const std::filesystem::path path = std::filesystem::absolute(name, failed);
+        return failed ? name : path.string();
+    }
+
     const Recording &recording() const
     {
         if (closed())
@@ -438,6 +461,7 @@ private:
 
     Handle recording_;
     std::string name_;
+    std::string where_;
 };
 
 } // namespace
@@ -499,7 +523,9 @@ the file again; layout(), channels(), trigger(), segments() and trials()
 give what the library says of the recording. Reads from several threads run
 at the same time. close() (or the end of a with block) waits for the reads
 under way and closes the file; every call on a closed recording but close()
-raises ValueError.)")
+raises ValueError. A Recording pickles as its absolute path: unpickled, in
+this process or another one (a dask.distributed worker, say), it opens the
+file again; a closed one cannot be pickled.)")
         .def(py::init<const py::object &>(), py::arg("path"))
         .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
              "The header as a dict, as read_header gives it.")
@@ -540,6 +566,12 @@ reads.)")
                  return self;
              })
         .def("__exit__", [](OpenRecording &r, const py::args &) { r.close(); })
+        .def(py::pickle([](const OpenRecording &r) { return r.state(); },
+                        [](const py::tuple &state) {
+                            if (state.size() != 1)
+                                throw py::value_error("a Recording is unpickled from its path alone");
+                            return std::make_unique<OpenRecording>(state[0]);
+                        }))
         .def("__repr__", [](OpenRecording &r) {
             PyObject *name = PyUnicode_DecodeFSDefaultAndSize(r.name().data(),
                                                               static_cast<Py_ssize_t>(r.name().size()));
