@@ -5,7 +5,9 @@ megmeta and megsamples do, opening the file at each call; a Recording keeps
 one file open, its header read once, for many reads. read_raw gives an
 MNE-Python Raw object that reads its samples through a Recording when they
 are needed; use_coil_def gives MNE's forward modelling the coils of its
-channels. MNE-Python is imported only by read_raw and the coil functions.
+channels. to_dask gives a recording as a dask array whose chunks are read where they
+are computed. MNE-Python is imported only by read_raw and the coil
+functions, dask only by to_dask.
 
 The library's notes go to MNE's logger (the logging.Logger "mne", at level
 DEBUG) and its warnings are RuntimeWarnings: nothing is written to standard
@@ -17,7 +19,7 @@ from ._megread import Recording, read_header, read_samples
 __version__ = "2.0.0"
 
 __all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def",
-           "__version__"]
+           "to_dask", "__version__"]
 
 
 def read_raw(fname, preload=False, verbose=None):
@@ -105,6 +107,40 @@ def read_raw(fname, preload=False, verbose=None):
     from ._raw import RawMegread
 
     return RawMegread(fname, preload=preload, verbose=verbose)
+
+
+def to_dask(path, chunks=None, channels=None):
+    """The recording at `path` as a dask array, read where it is computed.
+
+    Parameters
+    ----------
+    path : path-like
+        Path to the recording.
+    chunks : int | None
+        Time points per chunk; None gives chunks of about 4 million values
+        (32 MiB).
+    channels : list of int | None
+        The channels (from 0, in any order, repeats allowed); None for all.
+
+    Returns
+    -------
+    array : dask.array.Array
+        float64 of shape (len(channels), time points the file holds), the
+        values of read_raw: in SI units (each channel times the factor of
+        its unit text; codes and unknown units as read), chunked along time
+        only. Each chunk is one positioned read of the file, made by the
+        process that computes it: the array pickles as the file's absolute
+        path, so dask.distributed workers of this machine (or of any that
+        sees the file at that path) read their chunks themselves. A process
+        keeps up to 16 recordings open between its chunks.
+
+    See Also
+    --------
+    megread.Recording : Pickles as its path, as a lazy Raw of read_raw does.
+    """
+    from ._dask import to_dask
+
+    return to_dask(path, chunks=chunks, channels=channels)
 
 
 def use_coil_def(raw):

@@ -5,6 +5,7 @@ import contextlib
 import datetime
 import math
 import os
+import pickle
 import re
 import threading
 from pathlib import Path
@@ -424,6 +425,25 @@ class RawMegread(BaseRaw):
         """Closes the files; reading afterwards opens them again."""
         for extras in self._raw_extras:
             extras["reader"].close()
+
+    def __dask_tokenize__(self):
+        """What tells this Raw from another for dask (client.submit,
+        dask.delayed): MNE's hash of its data once loaded; of a lazy Raw,
+        which MNE cannot hash, its pickle (info, span, annotations and
+        files by path) and the modification time and size of its files."""
+        if self.preload:
+            return type(self).__name__, super().__hash__()
+        files = []
+        for name in self._filenames:
+            status = os.stat(name)
+            files.append((str(name), status.st_mtime_ns, status.st_size))
+        return type(self).__name__, tuple(files), pickle.dumps(self)
+
+    def __hash__(self):
+        """MNE's hash of the data once loaded; of a lazy Raw, the hash of
+        its dask token, so that dask (which hashes the arguments of a task)
+        takes it too."""
+        return hash(self.__dask_tokenize__())
 
     @property
     def header(self):
