@@ -117,8 +117,8 @@ def to_dask(path, chunks=None, channels=None):
     path : path-like
         Path to the recording.
     chunks : int | None
-        Time points per chunk; None gives chunks of about 4 million values
-        (32 MiB).
+        Time points per chunk; None gives chunks of dask's chunk size
+        (its configuration's array.chunk-size, 128 MiB unless set).
     channels : list of int | None
         The channels (from 0, in any order, repeats allowed); None for all.
 

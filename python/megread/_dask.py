@@ -8,10 +8,6 @@ import numpy as np
 
 from ._megread import Recording
 
-# Float64 values a chunk holds when the caller names no chunk width: a few
-# tens of megabytes, dask's own order of a chunk.
-_CHUNK_VALUES = 4 * 1024 * 1024
-
 # The recordings a process keeps open for the chunks it reads, by path, and
 # how many it keeps at most. The least recently used is let go, not closed:
 # it closes once the reads under way through it have ended.
@@ -43,6 +39,7 @@ def read_chunk(path, channels, start, stop, factors):
 
 def to_dask(path, chunks=None, channels=None):
     """The recording at `path` as a dask array (see megread.to_dask)."""
+    import dask
     import dask.array as da
     from dask.base import tokenize
 
@@ -57,7 +54,12 @@ def to_dask(path, chunks=None, channels=None):
             raise ValueError(f"{where}: channel {c} outside 0 to {len(described) - 1}")
     factors = np.array([described[c]["factor"] for c in picks], float)
     if chunks is None:
-        chunks = max(1, _CHUNK_VALUES // max(1, len(picks)))
+        # dask's own size of a chunk (array.chunk-size, 128 MiB unless
+        # configured otherwise), in float64 values of every channel.
+        from dask.utils import parse_bytes
+
+        size = parse_bytes(dask.config.get("array.chunk-size"))
+        chunks = max(1, size // (8 * max(1, len(picks))))
     width = int(chunks)
     if width < 1:
         raise ValueError(f"chunks must be a positive number of time points, not {chunks!r}")
