@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -326,22 +327,136 @@ Request check_request(const Recording &recording, const Channels &channels, long
     return Request{std::move(numbers), start, stop};
 }
 
+// Whether a signal handler of Python's (Ctrl-C's KeyboardInterrupt) has
+// raised while a read runs without the GIL: looked at between the pieces of
+// the read, at most every 20 ms, and only on the main thread, the one
+// Python runs its handlers on.
+class Interrupts {
+public:
+    // With the GIL held.
+    Interrupts()
+        : main_(py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+                PyThread_get_thread_ident()),
+          last_(std::chrono::steady_clock::now())
+    {
+    }
+
+    // With the GIL released: true once a handler raised, its exception kept.
+    bool raised()
+    {
+        if (!main_ || error_)
+            return error_.has_value();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(20))
+            return false;
+        last_ = now;
+        const py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() == 0)
+            return false;
+        error_.emplace();  // fetches the exception the handler raised
+        return true;
+    }
+
+    // With the GIL held: raises the handler's exception, if one raised.
+    void raise_pending()
+    {
+        if (error_) {
+            py::error_already_set error = std::move(*error_);
+            error_.reset();
+            throw error;
+        }
+    }
+
+private:
+    bool main_;
+    std::chrono::steady_clock::time_point last_;
+    std::optional<py::error_already_set> error_;
+};
+
+// A read is made in pieces of about this much file data, so that Ctrl-C
+// stops it within one piece's time even on slow storage...
+constexpr std::size_t piece_bytes = std::size_t(1) << 20;
+// ... and at most this many values (2 MiB of doubles, which stay in the
+// cache) of a piece that goes through a buffer of its own.
+constexpr std::size_t piece_values = std::size_t(1) << 18;
+
+// Reads a checked request into `values` as the library's double reader
+// does, in pieces, looking at `interrupts` between them; stops at the first
+// failure or interrupt. Channel by channel, a piece is rows over the whole
+// span, or one row over part of it: their doubles lie together in `values`,
+// which the library fills straight. Time-multiplexed, where a span of time
+// points is read for all channels at once, a piece is every row over part of
+// the span, read into a buffer of the piece's own and copied into its rows.
+sq_status read_in_pieces(const Recording &recording, const Request &request, double *values,
+                         const double *factors, Interrupts &interrupts, sq_result *result)
+{
+    const std::size_t n = request.numbers.size();
+    const std::size_t width = request.width();
+    const int start = static_cast<int>(request.start);
+    const sq_layout layout = sq_recording_layout(&recording);
+    const std::size_t value_width = static_cast<std::size_t>(std::max(layout.value_width, 1));
+    const auto read = [&](std::size_t first, std::size_t rows, std::size_t from, std::size_t points, double *out) {
+        return sq_recording_read_doubles(&recording, request.numbers.data() + first, rows, start + static_cast<int>(from),
+                                         static_cast<int>(points), out, SQ_CHANNEL_MAJOR,
+                                         factors != nullptr ? factors + first : nullptr, result);
+    };
+    if (n == 0 || width == 0 || n * width * value_width <= piece_bytes)
+        return read(0, n, 0, width, values);
+    if (layout.multiplexed != 1) {
+        const std::size_t row_bytes = width * value_width;
+        const std::size_t rows = std::max<std::size_t>(1, piece_bytes / row_bytes);
+        const std::size_t points = rows > 1 ? width : std::max<std::size_t>(1, piece_bytes / value_width);
+        for (std::size_t first = 0; first < n; first += rows)
+            for (std::size_t from = 0; from < width; from += points) {
+                const std::size_t count = std::min(rows, n - first);
+                const std::size_t m = std::min(points, width - from);
+                const sq_status status = read(first, count, from, m, values + first * width + from);
+                if (status != SQ_OK || interrupts.raised())
+                    return status;
+            }
+        return SQ_OK;
+    }
+    const std::size_t point_bytes = static_cast<std::size_t>(std::max(layout.stride, 1LL)) * value_width;
+    const std::size_t points =
+        std::max<std::size_t>(1, std::min(piece_bytes / point_bytes, n == 1 ? width : piece_values / n));
+    std::vector<double> piece(n == 1 ? 0 : n * std::min(points, width));
+    for (std::size_t from = 0; from < width; from += points) {
+        const std::size_t m = std::min(points, width - from);
+        if (n == 1) {
+            const sq_status status = read(0, 1, from, m, values + from);
+            if (status != SQ_OK)
+                return status;
+        } else {
+            const sq_status status = read(0, n, from, m, piece.data());
+            if (status != SQ_OK)
+                return status;
+            for (std::size_t k = 0; k < n; ++k)
+                std::memcpy(values + k * width + from, piece.data() + k * m, m * sizeof(double));
+        }
+        if (interrupts.raised())
+            return SQ_OK;
+    }
+    return SQ_OK;
+}
+
 // Reads a checked request into `values`, rows of width() doubles, row k
 // times factors[k] when `factors` is given, without the GIL: reads of one
-// recording from several threads run at once.
+// recording from several threads run at once. A KeyboardInterrupt (or
+// whatever a signal handler raises) on the main thread stops the read
+// between its pieces and is raised.
 void read_values(const Recording &recording, const Request &request, double *values, const double *factors)
 {
     Messages messages;
+    Interrupts interrupts;
     sq_result result;
     sq_status status;
     {
         py::gil_scoped_release unlocked;
         const sq_message_scope scope(&Messages::receive, &messages);
-        status = sq_recording_read_doubles(&recording, request.numbers.data(), request.numbers.size(),
-                                           static_cast<int>(request.start), static_cast<int>(request.width()),
-                                           values, SQ_CHANNEL_MAJOR, factors, &result);
+        status = read_in_pieces(recording, request, values, factors, interrupts, &result);
     }
     messages.emit();
+    interrupts.raise_pending();
     if (status != SQ_OK)
         throw_failure(recording, result);
 }

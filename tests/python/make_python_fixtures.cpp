@@ -533,6 +533,26 @@ void write_mne_recordings(const std::string &data)
                                   [](int c, long long t) { return c == 6 ? double(t % 250 == 0) : noise(c, t); });
 }
 
+// Recordings whose whole reads take more than one piece of the module's
+// reads (1 MiB of file data): big_multiplexed.raw, 64 channels of 20000
+// 16-bit points (2.5 MiB), and big_blocks.raw, 4 channels of 300000 32-bit
+// points stored channel by channel (1.2 MiB a channel).
+void write_big_recordings(const std::string &data)
+{
+    fixtures::SampleLayout multiplexed;
+    multiplexed.nchan = 64;
+    multiplexed.ntp = 20000;
+    multiplexed.data_type = 3;
+    multiplexed.rawfile = 1;
+    write_native(data + "/big_multiplexed.raw", *fixtures::make_sample_header(multiplexed), multiplexed.ntp);
+    fixtures::SampleLayout blocks;
+    blocks.nchan = 4;
+    blocks.ntp = 300000;
+    blocks.data_type = 4;
+    blocks.multiplexed = false;
+    write_native(data + "/big_blocks.raw", *fixtures::make_sample_header(blocks), blocks.ntp);
+}
+
 // mne_session.raw, a session as MNE users meet one: 4 MEG channels, 12 EEG
 // channels on a sphere of 90 mm about (0, 0, 40) mm, EEG_5 flagged 1 (left
 // out of the channel lists: bad), five marker coils numbered 1 to 5 and a
@@ -599,6 +619,7 @@ int main(int argc, char **argv)
         write_text_recordings(data);
         write_mne_recordings(data);
         write_session_recording(data);
+        write_big_recordings(data);
         // A slot map that lacks the trigger: the counts do not add up.
         fixtures::RunfileRecording warned = fixtures::example_runfile();
         warned.slot_map = {"MAG_1", "ELC_1"};

@@ -298,3 +298,56 @@ def test_notes_are_debug_and_quiet_at_mne_default_level(how, site, monkeypatch, 
     missing = ("DEBUG", "ERROR !  Configuration file not found.")
     assert (missing in library) == (site == "no browser.ini")
     assert any(text.startswith("env_path_root: ") for _, text in library) == (site == "configured")
+
+
+@pytest.mark.parametrize("name", ["big_multiplexed.raw", "big_blocks.raw"])
+def test_reads_of_many_pieces_give_what_small_reads_give(name):
+    path = data_file(name)
+    with megread.Recording(path) as r:
+        nchan, ntp = r.header()["nchan"], r.layout()["points_held"]
+        want = expected(path, nchan)
+        whole = r.read()
+        np.testing.assert_allclose(whole, want, rtol=1e-6, atol=0)
+        step = 1000  # a few KiB a read: one piece each
+        np.testing.assert_array_equal(np.hstack([r.read(None, t, min(t + step, ntp)) for t in range(0, ntp, step)]),
+                                      whole)
+        # Any order and repeats, a span that starts and ends inside pieces,
+        # and factors on the way.
+        picks = [nchan - 1, 0, nchan - 1, 1] * 3
+        start, stop = 4099, ntp - 17
+        factors = np.arange(1, len(picks) + 1, dtype=float)
+        out = np.full((len(picks), stop - start), np.nan)
+        r.read_into(out, picks, start, stop, factors)
+        np.testing.assert_array_equal(out, whole[picks, start:stop] * factors[:, None])
+        np.testing.assert_array_equal(r.read([2], start, stop), whole[[2], start:stop])
+
+
+def test_ctrl_c_stops_a_read_between_its_pieces():
+    """SIGINT while a read runs raises KeyboardInterrupt from the read, with
+    the rest of the request unread, and the recording reads on."""
+    import signal
+    import threading
+
+    path = recording("native")
+    # Channel 0 13000 times over 2000 points: 200 MiB of doubles, read 20
+    # time points a piece.
+    picks = [0] * 13000
+    out = np.full((len(picks), 2000), np.nan)
+    sent = threading.Event()
+
+    def interrupt_once_the_read_writes():
+        while np.isnan(out[0, 0]) and np.isnan(out[-1, 0]):
+            pass
+        os.kill(os.getpid(), signal.SIGINT)
+        sent.set()
+
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    with megread.Recording(path) as r:
+        sender = threading.Thread(target=interrupt_once_the_read_writes)
+        sender.start()
+        with pytest.raises(KeyboardInterrupt):
+            r.read_into(out, picks, 0, 2000, np.ones(len(picks)))
+        sender.join()
+        assert sent.is_set()
+        assert np.isnan(out[:, -1]).all()  # the end of the span was never read
+        np.testing.assert_array_equal(r.read([0, 0], 0, 2000)[1], expected(path, 16)[0])
