@@ -614,7 +614,8 @@ Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording, for a channel outside 0 to
 nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
-reader, a file cut short).)");
+reader, a file cut short). Ctrl-C stops a read on the main thread within
+one piece of it (about 1 MiB of the file) and raises KeyboardInterrupt.)");
 
     m.def("unit_of",
           [](const py::bytes &text) {
