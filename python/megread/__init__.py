@@ -132,7 +132,9 @@ def to_dask(path, chunks=None, channels=None):
         process that computes it: the array pickles as the file's absolute
         path, so dask.distributed workers of this machine (or of any that
         sees the file at that path) read their chunks themselves. A process
-        keeps up to 16 recordings open between its chunks.
+        keeps up to 16 recordings open between its chunks. A chunk of a
+        file whose size or modification time changed since to_dask raises
+        ValueError.
 
     See Also
     --------

@@ -2,6 +2,7 @@
 along time, each chunk one positioned read of the file by path, so that the
 array travels to dask.distributed workers and is read right there."""
 
+import os
 import threading
 
 import numpy as np
@@ -16,24 +17,29 @@ _open_lock = threading.Lock()
 _KEEP_OPEN = 16
 
 
-def _recording(path):
-    """An open Recording of `path`, kept for the next chunks of this process."""
+def _recording(path, stamp):
+    """An open Recording of `path` as it was when its stamp was taken, kept
+    for the next chunks of this process."""
     with _open_lock:
-        recording = _open.pop(path, None)
+        recording = _open.pop((path, stamp), None)
         if recording is None:
             recording = Recording(path)
-        _open[path] = recording
+        _open[path, stamp] = recording
         while len(_open) > _KEEP_OPEN:
             del _open[next(iter(_open))]
         return recording
 
 
-def read_chunk(path, channels, start, stop, factors):
+def read_chunk(path, stamp, channels, start, stop, factors):
     """Time points start to stop - 1 of `channels` (from 0) of the recording
-    at `path`, row k times factors[k]: one chunk of to_dask."""
+    at `path`, row k times factors[k]: one chunk of to_dask, which took the
+    file's `stamp`. A file that changed since (another size or modification
+    time) is refused: its chunks would not be those of one recording."""
+    if _stamp(path) != stamp:
+        raise ValueError(f"{path}: the file changed since megread.to_dask described it")
     out = np.empty((len(channels), stop - start))
     if out.size:
-        _recording(path).read_into(out, list(channels), start, stop, factors)
+        _recording(path, stamp).read_into(out, list(channels), start, stop, factors)
     return out
 
 
@@ -47,7 +53,7 @@ def to_dask(path, chunks=None, channels=None):
         where = recording.__getstate__()[0]
         described = recording.channels()
         points = recording.layout()["points_held"]
-        mtime_size = _stamp(where)
+        stamp = _stamp(where)
     picks = list(range(len(described))) if channels is None else [int(c) for c in channels]
     for c in picks:
         if not 0 <= c < len(described):
@@ -65,18 +71,16 @@ def to_dask(path, chunks=None, channels=None):
         raise ValueError(f"chunks must be a positive number of time points, not {chunks!r}")
     starts = list(range(0, points, width)) or [0]
     widths = tuple(min(width, points - s) for s in starts)
-    name = "megread-" + tokenize(where, mtime_size, picks, width)
+    name = "megread-" + tokenize(where, stamp, picks, width)
     graph = {
-        (name, 0, j): (read_chunk, where, tuple(picks), s, s + w, factors)
+        (name, 0, j): (read_chunk, where, stamp, tuple(picks), s, s + w, factors)
         for j, (s, w) in enumerate(zip(starts, widths))
     }
     return da.Array(graph, name, chunks=((len(picks),), widths), dtype=np.float64)
 
 
 def _stamp(path):
-    """What tells one content of a file from another for dask's names: its
-    modification time and size."""
-    import os
-
+    """What tells one content of a file from another: its modification time
+    and size."""
     status = os.stat(path)
     return status.st_mtime_ns, status.st_size

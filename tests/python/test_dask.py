@@ -50,6 +50,21 @@ def test_to_dask_refuses_what_it_cannot_read():
         megread.to_dask(recording("native"), chunks=0)
 
 
+def test_a_file_changed_under_its_array_is_refused(tmp_path):
+    import shutil
+
+    path = tmp_path / "changing.raw"
+    shutil.copyfile(recording("native"), path)
+    x = megread.to_dask(path, chunks=500)
+    first = x[:, :500].compute(scheduler="sync")
+    with open(path, "r+b") as f:  # rewritten in place, one byte longer
+        f.seek(0, os.SEEK_END)
+        f.write(b"\0")
+    with pytest.raises(ValueError, match="the file changed since megread.to_dask described it"):
+        x.compute(scheduler="sync")
+    np.testing.assert_array_equal(megread.to_dask(path, chunks=500)[:, :500].compute(scheduler="sync"), first)
+
+
 def test_a_recording_pickles_as_its_absolute_path(monkeypatch):
     path = recording("swapped")
     monkeypatch.chdir(os.path.dirname(path))
