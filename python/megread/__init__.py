@@ -67,16 +67,20 @@ def read_raw(fname, preload=False, verbose=None):
         ch[k].label                ch_names; an empty label becomes the
                                    channel number from 1, a repeated one
                                    gets "_<number>" appended
-        ch[k].type, itri           channel types: magnetic "mag", magnetic
-                                   reference "ref_meg", electric and
-                                   electric reference "eeg", digital, flag
-                                   and the trigger channel (itri, or the
-                                   parameter channel labelled TRIGGER)
-                                   "stim"; other kinds "misc"
-        ch[k].unit                 unit and cal: "fT", "pT", "uV", "mV",
-                                   ... give T or V and the factor to SI
-                                   units; stim channels carry codes and are
-                                   never scaled
+        ch[k].type, itri           channel types from the library's kinds:
+                                   MEG "mag", reference "ref_meg", EEG
+                                   "eeg"; the trigger channel (the one itri
+                                   names, or the parameter channel labelled
+                                   TRIGGER), digital and flag channels
+                                   "stim", whose codes mne.find_events
+                                   finds; auxiliary, other parameter
+                                   channels and any other code "misc"
+        ch[k].unit                 unit and cal by the library's unit
+                                   table: T, V or A, alone or behind one
+                                   prefix f, p, n, u (or the micro sign, in
+                                   Latin-1 or UTF-8), m or k, give the base
+                                   unit and the factor to it; stim channels
+                                   carry codes and are never scaled
         ch[k].flag                 info['bads'] for a flag of 1
         ch[k].pos[0]               loc: position (mm to m) and, for MEG
                                    channels, orientation; a MEG channel of
@@ -96,13 +100,15 @@ def read_raw(fname, preload=False, verbose=None):
         hw_low_fr, hw_hig_fr       highpass, lowpass
         smpl                       annotations "trial/type T/quality Q",
                                    from the trial's trigger to its end
-        sgmt                       annotations "segment/type S"
+        sgmt                       annotations "segment/type S", from the
+                                   time point where the segment's samples
+                                   begin in the file
 
-    A unit text not known here, or none on a MEG or EEG channel, leaves
-    the values as read (MEG channels keep the unit T, others none) with a
-    warning. Fields that do not fit MNE (a date that is none, a filter past
-    the Nyquist frequency, a trial past the end) are left out with a
-    warning.
+    A unit text the table does not hold, one that is not T on a MEG
+    channel, or none on a MEG or EEG channel leaves the values as read (MEG
+    channels keep the unit T, others none) with a warning. Fields that do
+    not fit MNE (a date that is none, a filter past the Nyquist frequency,
+    a trial past the end) are left out with a warning.
     """
     from ._raw import RawMegread
 
