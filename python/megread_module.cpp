@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,10 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
@@ -376,9 +381,9 @@ private:
 // A read is made in pieces of about this much file data, so that Ctrl-C
 // stops it within one piece's time even on slow storage...
 constexpr std::size_t piece_bytes = std::size_t(1) << 20;
-// ... and at most this many values (2 MiB of doubles, which stay in the
+// ... and at most this many values (256 KiB of doubles, which stay in the
 // cache) of a piece that goes through a buffer of its own.
-constexpr std::size_t piece_values = std::size_t(1) << 18;
+constexpr std::size_t piece_values = std::size_t(1) << 15;
 
 // Reads a checked request into `values` as the library's double reader
 // does, in pieces, looking at `interrupts` between them; stops at the first
@@ -386,7 +391,27 @@ constexpr std::size_t piece_values = std::size_t(1) << 18;
 // span, or one row over part of it: their doubles lie together in `values`,
 // which the library fills straight. Time-multiplexed, where a span of time
 // points is read for all channels at once, a piece is every row over part of
-// the span, read into a buffer of the piece's own and copied into its rows.
+// the span, read into a buffer of the piece's own and streamed into its rows.
+// Copies `count` doubles into a result, past the cache where the processor
+// can (the result is not read again soon, and its lines need not be
+// fetched before they are written).
+void copy_past_cache(double *to, const double *from, std::size_t count)
+{
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    if (reinterpret_cast<std::uintptr_t>(to) % 16 != 0 && count > 0) {
+        to[0] = from[0];
+        i = 1;
+    }
+    for (; i + 2 <= count; i += 2)
+        _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
+    for (; i < count; ++i)
+        to[i] = from[i];
+#else
+    std::memcpy(to, from, count * sizeof(double));
+#endif
+}
+
 sq_status read_in_pieces(const Recording &recording, const Request &request, double *values,
                          const double *factors, Interrupts &interrupts, sq_result *result)
 {
@@ -420,23 +445,23 @@ sq_status read_in_pieces(const Recording &recording, const Request &request, dou
     const std::size_t points =
         std::max<std::size_t>(1, std::min(piece_bytes / point_bytes, n == 1 ? width : piece_values / n));
     std::vector<double> piece(n == 1 ? 0 : n * std::min(points, width));
-    for (std::size_t from = 0; from < width; from += points) {
+    sq_status status = SQ_OK;
+    for (std::size_t from = 0; from < width && status == SQ_OK; from += points) {
         const std::size_t m = std::min(points, width - from);
         if (n == 1) {
-            const sq_status status = read(0, 1, from, m, values + from);
-            if (status != SQ_OK)
-                return status;
+            status = read(0, 1, from, m, values + from);
         } else {
-            const sq_status status = read(0, n, from, m, piece.data());
-            if (status != SQ_OK)
-                return status;
-            for (std::size_t k = 0; k < n; ++k)
-                std::memcpy(values + k * width + from, piece.data() + k * m, m * sizeof(double));
+            status = read(0, n, from, m, piece.data());
+            for (std::size_t k = 0; k < n && status == SQ_OK; ++k)
+                copy_past_cache(values + k * width + from, piece.data() + k * m, m);
         }
         if (interrupts.raised())
-            return SQ_OK;
+            break;
     }
-    return SQ_OK;
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed stores before anyone reads the result
+#endif
+    return status;
 }
 
 // Reads a checked request into `values`, rows of width() doubles, row k
