@@ -97,19 +97,25 @@ def main():
         study = []
         for k in range(count):
             path = os.path.join(folder, f"subject{k:02d}.raw")
-            subprocess.run([os.path.join(build, "bench", "write_bench_recording"), path, str(NCHAN), str(points)],
-                           check=True)
+            subprocess.run(
+                [os.path.join(build, "bench", "write_bench_recording"), path, str(NCHAN), str(points)],
+                check=True,
+            )
             study.append(path)
         size = sum(os.path.getsize(p) for p in study)
         read_bytes(study)
-        print(f"{count} recordings of {NCHAN} channels x {points} points of 16-bit values "
-              f"({size >> 20} MiB), chunks of {chunks or 'default'} points, fastest of {repeats} runs, "
-              f"{os.cpu_count()} CPUs, "
-              f"load {os.getloadavg()[0]:.1f}")
+        print(
+            f"{count} recordings of {NCHAN} channels x {points} points of 16-bit values "
+            f"({size >> 20} MiB), chunks of {chunks or 'default'} points, fastest of {repeats} runs, "
+            f"{os.cpu_count()} CPUs, "
+            f"load {os.getloadavg()[0]:.1f}"
+        )
         print()
         base, want = fastest(lambda: sequential(study), repeats)
-        print("| scan | s | MiB/s | x sequential | N x time / sequential | N readers s | N scans s "
-              "| time / N scans |")
+        print(
+            "| scan | s | MiB/s | x sequential | N x time / sequential | N readers s | N scans s "
+            "| time / N scans |"
+        )
         print("|---|---|---|---|---|---|---|---|")
         print(f"| sequential | {base:.2f} | {size / base / 2**20:.0f} | 1.00 | 1.00 | | | |")
         for workers in (1, 2, 4):
@@ -118,9 +124,13 @@ def main():
                 floor, _ = fastest(lambda: sum(pool.map(read_bytes, shares)), repeats)
                 pool.map(scan_share, [[p] for p in study[:workers]])  # the processes import megread
                 scans, _ = fastest(lambda: pool.map(scan_share, shares), repeats)
-            with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                          dashboard_address=None, silence_logs=40) as cluster, \
-                    distributed.Client(cluster) as client:
+            with distributed.LocalCluster(
+                n_workers=workers,
+                threads_per_worker=1,
+                processes=True,
+                dashboard_address=None,
+                silence_logs=40,
+            ) as cluster, distributed.Client(cluster) as client:
                 arrays = [megread.to_dask(path, chunks=chunks) for path in study]
                 reductions = [(x.mean(axis=1), da.sqrt((x * x).mean(axis=1))) for x in arrays]
                 client.compute(reductions[:1], sync=True)  # the workers import megread
@@ -128,9 +138,11 @@ def main():
             for (mean, rms), (m, r) in zip(got, want):
                 np.testing.assert_allclose(mean, m, rtol=1e-9)
                 np.testing.assert_allclose(rms, r, rtol=1e-9)
-            print(f"| {workers} worker{'s' if workers > 1 else ''} | {took:.2f} | {size / took / 2**20:.0f} "
-                  f"| {base / took:.2f} | {workers * took / base:.2f} | {floor:.3f} | {scans:.2f} "
-                  f"| {took / scans:.2f} |")
+            print(
+                f"| {workers} worker{'s' if workers > 1 else ''} | {took:.2f} | {size / took / 2**20:.0f} "
+                f"| {base / took:.2f} | {workers * took / base:.2f} | {floor:.3f} | {scans:.2f} "
+                f"| {took / scans:.2f} |"
+            )
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -50,13 +50,21 @@ def digitisation(header, chs, dev_head_t):
         return None, []
     points = np.vstack([hpi, *eeg.values()])
     radius = float(np.mean(np.linalg.norm(points, axis=1)))
-    dig = make_dig_montage(ch_pos=eeg or None, hpi=hpi if len(hpi) else None, coord_frame="head",
-                           nasion=[0.0, radius, 0.0], lpa=[-radius, 0.0, 0.0], rpa=[radius, 0.0, 0.0]).dig
+    dig = make_dig_montage(
+        ch_pos=eeg or None,
+        hpi=hpi if len(hpi) else None,
+        coord_frame="head",
+        nasion=[0.0, radius, 0.0],
+        lpa=[-radius, 0.0, 0.0],
+        rpa=[radius, 0.0, 0.0],
+    ).dig
     coils = _coil_numbers(header, len(hpi))
     for point, coil in zip((d for d in dig if d["kind"] == FIFF.FIFFV_POINT_HPI), coils):
         point["ident"] = coil
     if not len(hpi):
         return dig, []
-    fit = [dict(kind=FIFF.FIFFV_POINT_HPI, ident=coil, r=r.copy(), coord_frame=FIFF.FIFFV_COORD_UNKNOWN)
-           for coil, r in zip(coils, hpi)]
+    fit = [
+        dict(kind=FIFF.FIFFV_POINT_HPI, ident=coil, r=r.copy(), coord_frame=FIFF.FIFFV_COORD_UNKNOWN)
+        for coil, r in zip(coils, hpi)
+    ]
     return dig, [dict(dig_points=fit, coord_trans=dev_head_t.copy())]

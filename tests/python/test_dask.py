@@ -37,8 +37,9 @@ def test_to_dask_is_the_read_in_si_units_chunk_by_chunk(name):
         return  # a warning of its unit texts: test_raw
     np.testing.assert_array_equal(want, megread.read_raw(path, verbose="error").get_data())
     picks = [2, 0, 2]
-    np.testing.assert_array_equal(megread.to_dask(path, channels=picks)[:, 17:401].compute(),
-                                  si_read(path, picks)[:, 17:401])
+    np.testing.assert_array_equal(
+        megread.to_dask(path, channels=picks)[:, 17:401].compute(), si_read(path, picks)[:, 17:401]
+    )
 
 
 def test_to_dask_refuses_what_it_cannot_read():
@@ -83,8 +84,9 @@ def test_a_recording_pickles_as_its_absolute_path(monkeypatch):
 @pytest.fixture(scope="module")
 def client():
     """A client of a LocalCluster of two spawned worker processes."""
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
-                                  dashboard_address=None, silence_logs=40) as cluster:
+    with distributed.LocalCluster(
+        n_workers=2, threads_per_worker=2, processes=True, dashboard_address=None, silence_logs=40
+    ) as cluster:
         with distributed.Client(cluster) as c:
             yield c
 
