@@ -26,6 +26,9 @@ int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int np
 // names no file) that fits and holds no zero byte. Anything else (another
 // class, a column, a matrix of rows) is no name; `name` is then empty.
 bool sq_take_name(const mxArray *array, char *name, mwSize size);
+// True when `array` is a char row too long for a name of `size` bytes: the
+// entries refuse it with a message of its own rather than "not found".
+bool sq_name_too_long(const mxArray *array, mwSize size);
 
 // The recording at `path` opened for binary reading, or null when it cannot
 // be opened or is no regular file (a folder, a FIFO, a device): opened

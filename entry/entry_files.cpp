@@ -22,4 +22,10 @@ bool sq_take_name(const mxArray *array, char *name, mwSize size)
     return true;
 }
 
+bool sq_name_too_long(const mxArray *array, mwSize size)
+{
+    return mxIsChar(array) && mxGetNumberOfDimensions(array) == 2 && mxGetM(array) <= 1 &&
+           size > 0 && mxGetNumberOfElements(array) >= static_cast<std::size_t>(size);
+}
+
 FILE *sq_open_recording(const char *path) { return rk_fopen_regular(path); }

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr mwSize name_size = 256;
+constexpr const char *name_too_long = "File name longer than 255 characters.";
 
 void print_usage()
 {
@@ -34,7 +35,7 @@ const char *read_header_struct(const mxArray *input, mxArray **out)
     // A name that does not fit, or anything but a char row, names no file
     // we could open.
     if (!sq_take_name(input, name, name_size))
-        return "File not found.";
+        return sq_name_too_long(input, name_size) ? name_too_long : "File not found.";
 
     std::unique_ptr<header640> h(new (std::nothrow) header640());
     if (!h)

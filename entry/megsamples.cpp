@@ -27,6 +27,7 @@ constexpr mwSize name_size = 256;
 constexpr const char *fallback_ini = "c:/corvina/config/browser.ini";
 constexpr const char *no_memory = "ERROR: Not enough memory for the samples asked for.";
 constexpr const char *read_failed = "Error in reading data.";
+constexpr const char *name_too_long = "ERROR: File name longer than 255 characters.";
 
 void print_usage()
 {
@@ -200,7 +201,7 @@ Outcome read_samples(const mxArray *const prhs[])
     }
 
     if (!name_fits) {
-        outcome.error = read_failed;
+        outcome.error = sq_name_too_long(prhs[3], name_size) ? name_too_long : read_failed;
         return outcome;
     }
     // The samples go straight into the result, which the host made zero:
