@@ -2,6 +2,7 @@
 #include "support/rk_ini.h"
 
 #include "support/rk_file.h"
+#include "support/rk_numbers.h"
 #include "support/rk_replace.h"
 #include "support/rk_support.h"
 
@@ -55,10 +56,10 @@ void convert(const char *text, void *value, iniTypeKey type)
         *static_cast<int32_t *>(value) = read_int(text);
         break;
     case iniDouble:
-        *static_cast<double *>(value) = std::strtod(text, nullptr);
+        *static_cast<double *>(value) = rk_strtod(text, nullptr);
         break;
     case iniFloat:
-        *static_cast<float *>(value) = static_cast<float>(std::strtod(text, nullptr));
+        *static_cast<float *>(value) = static_cast<float>(rk_strtod(text, nullptr));
         break;
     case iniBool:
         *static_cast<unsigned char *>(value) = read_int(text) != 0 ? 1 : 0;
@@ -79,10 +80,10 @@ bool format_value(char *dest, size_t size, iniTypeKey type, const void *value)
         n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value));
         break;
     case iniDouble:
-        n = std::snprintf(dest, size, "%.3f", *static_cast<const double *>(value));
+        n = rk_snprintf(dest, size, "%.3f", *static_cast<const double *>(value));
         break;
     case iniFloat:
-        n = std::snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
+        n = rk_snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
         break;
     case iniBool:
         n = std::snprintf(dest, size, "%i", static_cast<int>(*static_cast<const unsigned char *>(value)));
