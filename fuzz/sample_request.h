@@ -27,7 +27,9 @@ struct SampleRequest {
     // Of every channel.
     float amvbit, calib;
     std::int32_t type;
-    // The call: which reader (modulo reader_count), the list and the span.
+    // The call: which reader (modulo reader_count; the next bit of
+    // reader / reader_count reads through a stream in memory instead of the
+    // file's descriptor), the list and the span.
     std::int32_t reader, nch, offset, npoints;
     std::int32_t chlist[8];  // repeated when nch is larger
 };
