@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool in_memory = (static_cast<unsigned>(r.reader) / fuzz::reader_count) % 2 == 1;
     const bool one = reader == fuzz::reader_channel || reader == fuzz::reader_flag;
     // What a caller must hold, as the readers' comments promise it.
-    const bool blocks = (reader == fuzz::reader_data || reader == fuzz::reader_channel) &&
+    const bool blocks = (reader == fuzz::reader_data || reader == fuzz::reader_channel ||
+                         reader == fuzz::reader_matrix) &&
                         r.multiplexed_data == 0;
     long long points = r.npoints > 0 ? r.npoints : (blocks ? r.ntpch : 0);
     if (points < 0)
@@ -117,9 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case fuzz::reader_channel:
         got = sq_read_ch(buffers[0], *h, channel, r.offset, r.npoints, file);
         break;
-    default: {
+    case fuzz::reader_flag: {
         std::unique_ptr<int[]> values(new int[points]);
         got = sq_read_data_flag(values.get(), *h, channel, r.offset, r.npoints, file);
+        break;
+    }
+    default: {
+        std::unique_ptr<double[]> matrix(new double[points * count]);
+        got = sq_read_data_matrix(matrix.get(), *h, r.nch, list, r.offset, r.npoints, file);
         break;
     }
     }

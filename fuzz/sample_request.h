@@ -17,6 +17,7 @@ enum SampleReader : std::int32_t {
     reader_float,      // sq_read_data_float
     reader_channel,    // sq_read_ch
     reader_flag,       // sq_read_data_flag
+    reader_matrix,     // sq_read_data_matrix
     reader_count
 };
 

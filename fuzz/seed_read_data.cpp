@@ -72,15 +72,15 @@ int main(int argc, char **argv)
             r.chlist[k] = apart[k];
         fuzz::write_seed(dir, "apart_" + std::to_string(type), fuzz::sample_request_bytes(r));
     }
-    // 4 channels of 2^20 points: 16 MiB of floats, stored past the cache;
+    // 8 channels of 2^19 points: 16 MiB of floats, stored past the cache;
     // the recording is shorter, so the read is short.
     SampleRequest large = base();
-    large.nch = 4;
-    large.chlist[2] = 2;
-    large.chlist[3] = 3;
+    large.nch = 8;
+    for (int k = 0; k < 8; ++k)
+        large.chlist[k] = k + 1;
     large.offset = 0;
-    large.npoints = 1 << 20;
-    large.ntpdata = 1 << 20;
+    large.npoints = 1 << 19;
+    large.ntpdata = 1 << 19;
     fuzz::write_seed(dir, "large_read", fuzz::sample_request_bytes(large));
     SampleRequest all = base();
     all.nch = 0;
