@@ -223,6 +223,14 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
     return true;
 }
 
+// Whether a failed open of a file to edit leaves it as missing: nothing
+// there, or what is not a regular file (never saved over). Any other
+// failure is of a file that is there but cannot be read.
+bool counts_as_missing(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL;
+}
+
 // A digest of the bytes of a file (64-bit FNV-1a): the file a save would
 // replace is still the one read when its size and digest are the same.
 uint64_t digest_of(const char *bytes, size_t size)
@@ -318,7 +326,7 @@ bool changed_since_open(const iniFileStruct *ini)
 {
     FILE *in = rk_fopen_regular(ini->fileName);
     if (in == nullptr)
-        return !(ini->fileSize < 0 && (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL));
+        return !(ini->fileSize < 0 && counts_as_missing(errno));
     char *bytes = nullptr;
     size_t size = 0;
     const bool read = read_file_bytes(in, kMostTableBytes, bytes, size);
@@ -435,10 +443,9 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     }
 
     FILE *in = has_path ? rk_fopen_regular(path) : nullptr;
-    // A missing file (or what is not a regular file, never saved over)
-    // starts an empty table; one that is there but cannot be read is not
-    // edited, since saving would replace what was never seen.
-    if (has_path && in == nullptr && errno != ENOENT && errno != ENOTDIR && errno != EISDIR && errno != EINVAL)
+    // A missing file starts an empty table; one that is there but cannot be
+    // read is not edited, since saving would replace what was never seen.
+    if (has_path && in == nullptr && !counts_as_missing(errno))
         return nullptr;
     auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
     char(*lines)[RK_INI_LINE_SIZE] =
