@@ -60,8 +60,13 @@ sq_status ok(sq_result *result)
 int value_width(int data_type)
 {
     switch (data_type) {
-    case 0: case 3: case 6: return 2;
-    case 1: case 2: case 4: case 5: return 4;
+    case 0:
+    case 3:
+    case 6: return 2;
+    case 1:
+    case 2:
+    case 4:
+    case 5: return 4;
     default: return 0;
     }
 }
@@ -71,7 +76,7 @@ long long block_stride(const header640 &h)
     return h.ave_alignement == 1 ? 64 * ((static_cast<long long>(h.ntpch) + 63) / 64) : h.ntpch;
 }
 
-sq_status closed(const sq_recording *r, sq_result *result)
+sq_status refuse_closed(const sq_recording *r, sq_result *result)
 {
     return fail(result, SQ_CLOSED, 0, "%s: I/O operation on a closed recording", r->path.c_str());
 }
@@ -90,14 +95,12 @@ sq_status readable(const sq_recording *r, sq_result *result)
         return fail(result, SQ_UNREADABLE, 0, "%s: multiplexed_data %d names no sample layout (0 or 1)", path,
                     h.multiplexed_data);
     if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS)
-        return fail(result, SQ_UNREADABLE, 0, "%s: nchan %d outside the 1 to 640 channels a header can hold", path,
-                    h.nchan);
+        return fail(result, SQ_UNREADABLE, 0, "%s: " SQ_BAD_NCHAN_TEXT, path, h.nchan);
     return ok(result);
 }
 
 // Whether the file holds the span of the request.
-sq_status held(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
-               sq_result *result)
+sq_status held(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints, sq_result *result)
 {
     if (r->size < 0)
         return ok(result);
@@ -119,8 +122,7 @@ sq_status held(const sq_recording *r, const int *channels, std::size_t n, int of
     return ok(result);
 }
 
-sq_status check(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
-                sq_result *result)
+sq_status check(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints, sq_result *result)
 {
     if (readable(r, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_UNREADABLE;
@@ -132,8 +134,8 @@ sq_status check(const sq_recording *r, const int *channels, std::size_t n, int o
     const int total = sq_points_stored(h);
     const long long end = static_cast<long long>(offset) + npoints - 1;
     if (total == 0 && (offset != 0 || npoints != 0))
-        return fail(result, SQ_BAD_REQUEST, 0,
-                    "%s: time points %d to %lld outside the recording, which holds none", path, offset, end);
+        return fail(result, SQ_BAD_REQUEST, 0, "%s: time points %d to %lld outside the recording, which holds none",
+                    path, offset, end);
     if (offset < 0 || npoints < 0 || static_cast<long long>(offset) + npoints > total)
         return fail(result, SQ_BAD_REQUEST, 0, "%s: time points %d to %lld outside the recording's 0 to %d", path,
                     offset, end, total - 1);
@@ -152,8 +154,8 @@ sq_status read_rows(const sq_recording *r, float **buffers, const int *channels,
     if (reads.error() != 0)
         return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
     if (got != npoints)
-        return fail(result, SQ_UNREADABLE, 0, "%s: %d of the %d time points asked for could be read",
-                    r->path.c_str(), got, npoints);
+        return fail(result, SQ_UNREADABLE, 0, "%s: %d of the %d time points asked for could be read", r->path.c_str(),
+                    got, npoints);
     return SQ_OK;
 }
 
@@ -166,7 +168,7 @@ sq_status no_memory(const sq_recording *r, sq_result *result)
 // this many (1 MB), taken a span of time points at a time.
 constexpr std::size_t chunk_values = std::size_t(1) << 18;
 
-} // namespace
+}  // namespace
 
 // rk_fopen_regular gives EINVAL for anything that is not a regular file or
 // a folder.
@@ -277,8 +279,8 @@ int sq_recording_segments(const sq_recording *r, sq_span *out, int capacity)
     const header640 &h = r->header;
     const int used = std::max(0, std::min(h.no_segments, SQ_MAX_SEGMENTS));
     const sq_layout layout = sq_recording_layout(r);
-    const long long point_bytes = layout.multiplexed ? static_cast<long long>(layout.value_width) * h.nchan
-                                                     : layout.value_width;
+    const long long point_bytes =
+        layout.multiplexed ? static_cast<long long>(layout.value_width) * h.nchan : layout.value_width;
     int count = 0;
     for (int i = 0; i < used; ++i) {
         const sgmt_rec &s = h.sgmt[i];
@@ -315,12 +317,12 @@ sq_status sq_recording_check(const sq_recording *r, const int *channels, std::si
     return check(r, channels, n, offset, npoints, result);
 }
 
-sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset,
-                                   int npoints, float *out, sq_result *result)
+sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                   float *out, sq_result *result)
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     float *buffers[SQ_MAX_READ_CHANNELS];
@@ -335,29 +337,32 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
     return ok(result);
 }
 
-sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset,
-                                    int npoints, double *out, sq_order order, const double *factors,
-                                    sq_result *result)
+sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                    double *out, sq_order order, const double *factors, sq_result *result)
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     if (n == 0 || npoints == 0)
         return ok(result);
+    // Time-multiplexed samples are read a span of time points of every
+    // channel at a time, as they lie in the file; channel by channel, a
+    // channel's block at a time.
+    const std::size_t group = r->header.multiplexed_data == 1 ? SQ_MAX_READ_CHANNELS : 1;
     std::vector<float> chunk;
     float *buffers[SQ_MAX_READ_CHANNELS];
-    const std::size_t rows = std::min<std::size_t>(n, SQ_MAX_READ_CHANNELS);
-    const int step = static_cast<int>(std::max<std::size_t>(
-        1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
+    const std::size_t rows = std::min<std::size_t>(n, group);
+    const int step = static_cast<int>(
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
     try {
         chunk.resize(rows * static_cast<std::size_t>(step));
     } catch (...) {
         return no_memory(r, result);
     }
-    for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
-        const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
+    for (std::size_t first = 0; first < n; first += group) {
+        const int count = static_cast<int>(std::min<std::size_t>(group, n - first));
         for (int done = 0; done < npoints; done += step) {
             const int m = std::min(step, npoints - done);
             for (int k = 0; k < count; ++k)
@@ -393,7 +398,7 @@ sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     rk_read_error_scope reads;
     sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
@@ -406,7 +411,7 @@ sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffer
 {
     std::shared_lock<std::shared_mutex> shared(r->lock);
     if (r->file == nullptr)
-        return closed(r, result);
+        return refuse_closed(r, result);
     rk_read_error_scope reads;
     sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)

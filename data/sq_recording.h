@@ -63,12 +63,12 @@ const char *sq_recording_path(const sq_recording *recording);
 
 // The layout of the samples in the file.
 struct sq_layout {
-    int value_width;        // bytes of one stored value; 0 when no reader knows the storage code
-    int multiplexed;        // 1: the values of one time point lie together; 0: channel by channel
-    long long stride;       // values from one channel's block to the next (channel by channel), or
-                            // from one time point to the next (nchan, time-multiplexed)
-    int points_stored;      // time points per channel the header describes (ntpdata or ntpch)
-    int points_held;        // of those, the ones the file holds for every channel
+    int value_width;    // bytes of one stored value; 0 when no reader knows the storage code
+    int multiplexed;    // 1: the values of one time point lie together; 0: channel by channel
+    long long stride;   // values from one channel's block to the next (channel by channel), or
+                        // from one time point to the next (nchan, time-multiplexed)
+    int points_stored;  // time points per channel the header describes (ntpdata or ntpch)
+    int points_held;    // of those, the ones the file holds for every channel
 };
 
 // The time points per channel the header describes: ntpdata for
@@ -82,17 +82,16 @@ sq_layout sq_recording_layout(const sq_recording *recording);
 
 // Channel `channel` (from 1): its kind, coils, SI unit and factor. A channel
 // outside 1 to nchan (or 640) gives SQ_BAD_REQUEST.
-sq_status sq_recording_channel(const sq_recording *recording, int channel, sq_channel *out,
-                               sq_result *result);
+sq_status sq_recording_channel(const sq_recording *recording, int channel, sq_channel *out, sq_result *result);
 
 // The channel that carries the trigger codes (sq_trigger_channel), or 0.
 int sq_recording_trigger(const sq_recording *recording);
 
 // A stretch of the recording in time points.
 struct sq_span {
-    int start;    // first time point, from 0
-    int length;   // time points
-    int pre;      // of a trial: its pre-trigger time points; 0 for a segment
+    int start;   // first time point, from 0
+    int length;  // time points
+    int pre;     // of a trial: its pre-trigger time points; 0 for a segment
     int type;
     int quality;  // of a trial; 0 for a segment
 };
@@ -117,8 +116,8 @@ int sq_recording_trials(const sq_recording *recording, sq_span *out, int capacit
 // asked for (storage code, layout, nchan) or the file ends before the span
 // does, SQ_BAD_REQUEST for a channel outside 1 to nchan or a span outside
 // 0 to the points stored.
-sq_status sq_recording_check(const sq_recording *recording, const int *channels, std::size_t n,
-                             int offset, int npoints, sq_result *result);
+sq_status sq_recording_check(const sq_recording *recording, const int *channels, std::size_t n, int offset, int npoints,
+                             sq_result *result);
 // The first check of sq_recording_check alone: the samples have a reader.
 sq_status sq_recording_check_readable(const sq_recording *recording, sq_result *result);
 
@@ -126,8 +125,8 @@ sq_status sq_recording_check_readable(const sq_recording *recording, sq_result *
 // scales raw data: channel k at out + k * npoints. On a failure `out` is left
 // unspecified. Each read is made at its own position: reads of one recording
 // from several threads run at the same time.
-sq_status sq_recording_read_floats(const sq_recording *recording, const int *channels, std::size_t n,
-                                   int offset, int npoints, float *out, sq_result *result);
+sq_status sq_recording_read_floats(const sq_recording *recording, const int *channels, std::size_t n, int offset,
+                                   int npoints, float *out, sq_result *result);
 
 // Where value t of channel k goes among doubles: channel-major (channel k's
 // npoints values together: out[k * npoints + t], NumPy's C order and MNE's
@@ -138,17 +137,16 @@ enum sq_order { SQ_CHANNEL_MAJOR, SQ_COLUMN_MAJOR };
 // The same read as doubles straight into `out`, in `order`, each channel
 // times factors[k] when `factors` is not null. The value of each sample is
 // the float sq_recording_read_floats gives, as a double, times the factor.
-sq_status sq_recording_read_doubles(const sq_recording *recording, const int *channels, std::size_t n,
-                                    int offset, int npoints, double *out, sq_order order,
-                                    const double *factors, sq_result *result);
+sq_status sq_recording_read_doubles(const sq_recording *recording, const int *channels, std::size_t n, int offset,
+                                    int npoints, double *out, sq_order order, const double *factors, sq_result *result);
 
 // The plug-in's read: the sample reader's own rules and messages, nothing
 // checked beforehand, n x npoints doubles column-major into `matrix`, what
 // it leaves unread as it was. Gives SQ_OK, SQ_READ_FAILED when a read of the
 // file fails, or SQ_CLOSED.
-sq_status sq_recording_read_as_stored(const sq_recording *recording, const int *channels, int n,
-                                      int offset, int npoints, double *matrix, sq_result *result);
+sq_status sq_recording_read_as_stored(const sq_recording *recording, const int *channels, int n, int offset,
+                                      int npoints, double *matrix, sq_result *result);
 // The same into the float rows `buffers` (buffers[k] for channels[k]), as
 // sq_read_data fills them.
-sq_status sq_recording_read_rows_as_stored(const sq_recording *recording, float **buffers, int n,
-                                           const int *channels, int offset, int npoints, sq_result *result);
+sq_status sq_recording_read_rows_as_stored(const sq_recording *recording, float **buffers, int n, const int *channels,
+                                           int offset, int npoints, sq_result *result);

@@ -76,7 +76,7 @@ private:
         bool is_array = false;
         const char *key = nullptr;
         std::vector<std::pair<const char *, mxArray *>> fields;  // of an object
-        std::size_t size = 0;                                      // of an array
+        std::size_t size = 0;                                    // of an array
         std::size_t index = 0;
         mxArray *value = nullptr;
     };
@@ -107,7 +107,7 @@ private:
     mxArray *result_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 mxArray *header_struct(const header640 &h)
 {

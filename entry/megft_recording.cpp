@@ -70,7 +70,7 @@ mxArray *describe(const sq_recording *r)
         factors.push_back(channel.unit.factor);
     }
     const sq_layout layout = sq_recording_layout(r);
-    static const char *names[] = {"kind",          "coils",       "unit",     "factor",  "trigger",
+    static const char *names[] = {"kind",          "coils",       "unit",     "factor", "trigger",
                                   "points_stored", "points_held", "segments", "trials"};
     mxArray *s = table(names);
     mxSetField(s, 0, "kind", mxCreateCharMatrixFromStrings(kinds.size(), kinds.data()));
@@ -105,7 +105,7 @@ const char *read_description(const mxArray *input, mxArray **out, sq_result *res
     return error;
 }
 
-} // namespace
+}  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {

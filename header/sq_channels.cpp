@@ -12,9 +12,8 @@ struct Prefix {
 
 // Each prefix is matched as the whole text before the base.
 constexpr Prefix prefixes[] = {
-    {"", 1.0},        {"f", 1e-15},         {"p", 1e-12},          {"n", 1e-9},
-    {"u", 1e-6},      {"\xB5", 1e-6},       {"\xC2\xB5", 1e-6},    {"\xCE\xBC", 1e-6},
-    {"m", 1e-3},      {"k", 1e3},
+    {"", 1.0},      {"f", 1e-15},       {"p", 1e-12},       {"n", 1e-9}, {"u", 1e-6},
+    {"\xB5", 1e-6}, {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6}, {"m", 1e-3}, {"k", 1e3},
 };
 
 constexpr char bases[] = {'T', 'V', 'A'};
@@ -42,7 +41,7 @@ bool labelled_trigger(const ch_info &c)
     return n == 7 && std::memcmp(label, "TRIGGER", 7) == 0;
 }
 
-} // namespace
+}  // namespace
 
 const char *sq_channel_kind_name(sq_channel_kind kind)
 {

@@ -57,9 +57,9 @@ sq_channel_kind sq_kind_of_type(unsigned char type);
 // One channel as every adapter describes it.
 struct sq_channel {
     sq_channel_kind kind;
-    int coils;       // ncoils, within 0 and 10
-    sq_unit unit;    // empty, factor 1, for trigger and flag channels (codes),
-                     // and for MEG and reference channels whose unit is not T
+    int coils;     // ncoils, within 0 and 10
+    sq_unit unit;  // empty, factor 1, for trigger and flag channels (codes),
+                   // and for MEG and reference channels whose unit is not T
 };
 
 // Channel `channel` (from 1, within 1 to nchan and 640) of `h`.

@@ -16,10 +16,12 @@ function hdr = megft_read_header(filename)
 %     chantype     nChans x 1 cell array: 'megmag' (one coil), 'megaxial'
 %                  (two coils or more), 'refmag' (a reference of one coil),
 %                  'refgrad' (a reference of two coils or more), 'eeg',
-%                  'trigger' (digital and flag channels, and a parameter
-%                  channel that is the recording's trigger) or 'misc'
-%     chanunit     nChans x 1 cell array: 'T' and 'V' for channels recorded
-%                  in (femto, pico, nano, micro, milli) teslas or volts,
+%                  'trigger' (digital and flag channels, the channel
+%                  itri names and a parameter channel labelled TRIGGER)
+%                  or 'misc', as the library (megft_recording) gives them
+%     chanunit     nChans x 1 cell array: 'T', 'V' and 'A' for channels
+%                  recorded in (femto, pico, nano, micro, milli, kilo)
+%                  teslas, volts or amperes (teslas only on MEG channels),
 %                  'unknown' for trigger channels and channels without a
 %                  unit, else the recording's own unit text
 %     grad         the magnetic and magnetic reference channels: label,
