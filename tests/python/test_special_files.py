@@ -168,7 +168,7 @@ def test_a_master_header_beside_a_raw_file_of_a_long_path_is_found(tmp_path):
 
     class Notes(logging.Handler):
         def __init__(self):
-            super().__init__(logging.INFO)
+            super().__init__(logging.DEBUG)
             self.messages = []
 
         def emit(self, record):
@@ -179,7 +179,7 @@ def test_a_master_header_beside_a_raw_file_of_a_long_path_is_found(tmp_path):
         logger = logging.getLogger("mne")
         level = logger.level
         logger.addHandler(handler)
-        logger.setLevel(logging.INFO)
+        logger.setLevel(logging.DEBUG)
         try:
             megread.read_samples(path, [0], 0, 1)
         finally:
