@@ -88,6 +88,7 @@ TEST(Megmeta, NameLongerThanTheEntryTakes)
     mexlayer::Call call = mexlayer::call(1, {name.array});
     EXPECT_TRUE(call.raised);
     EXPECT_EQ(call.error, "File name longer than 255 characters.");
+    EXPECT_EQ(call.identifier, "megreader:InvalidArgument");
 }
 
 TEST(Megmeta, StructOfARecording)

@@ -217,6 +217,7 @@ TEST_F(Megsamples, UnreadableRecording)
     mexlayer::Call call = mexlayer::call(1, in.all());
     EXPECT_TRUE(call.raised);
     EXPECT_EQ(call.error, "ERROR: File name longer than 255 characters.");
+    EXPECT_EQ(call.identifier, "megreader:InvalidArgument");
 }
 
 TEST_F(Megsamples, UnknownFormatGivesZeros)
