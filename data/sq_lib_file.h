@@ -33,8 +33,8 @@ constexpr int SQ_CHUNK_BYTES = 262144;
 // Time-multiplexed data: the span is at most ntpdata points and is moved back
 // to end within the recording; a negative offset counts as 0. Channel by
 // channel: 0 or fewer points mean the whole block of ntpch points, and the
-// span is kept inside the block in the same way; the result is the count read
-// for the last channel of the list. Channel numbers outside 1 to nchan, nchan
+// span is kept inside the block in the same way; the result is the fewest
+// points read for any channel of the list. Channel numbers outside 1 to nchan, nchan
 // outside 1 to 640 or more than 640 channels are refused with a message and
 // nothing is read. After a short read (a truncated file) each buffer holds
 // zeros behind its values, up to the points the span would have delivered.

@@ -594,7 +594,10 @@ int read_blocks(const header640 &h, const Channels &c, const Out &out, int offse
             Type::swap_all(dst, got);
         store_channel<Type>(c, out, k, dst, got, in_place);
         zero_tail(c, out, k, got, span.points);
-        result = got;
+        // A channel cut short (a file truncated while it is read) fails the
+        // whole read: the result is the fewest points any channel gave.
+        if (k == 0 || got < result)
+            result = got;
     }
     return result;
 }

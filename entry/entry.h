@@ -32,6 +32,9 @@ int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int np
 // of other than one element, a missing string) is no name; `name` is then
 // empty.
 bool sq_take_name(const mxArray *array, char *name, mwSize size);
+// True when `array` is a char row too long for a name of `size` bytes: the
+// entries refuse it with a message of its own rather than "not found".
+bool sq_name_too_long(const mxArray *array, mwSize size);
 
 // The identifiers of the plug-ins' errors, one per cause, the same in both.
 namespace sq_error_id {

@@ -49,6 +49,20 @@ bool sq_take_name(const mxArray *array, char *name, mwSize size)
     return true;
 }
 
+bool sq_name_too_long(const mxArray *array, mwSize size)
+{
+    if (mxIsClass(array, "string")) {
+        mxArray *text = string_text(array);
+        if (text == nullptr)
+            return false;
+        const bool too_long = mxIsChar(text) && sq_name_too_long(text, size);
+        mxDestroyArray(text);
+        return too_long;
+    }
+    return mxIsChar(array) && mxGetNumberOfDimensions(array) == 2 && mxGetM(array) <= 1 &&
+           size > 0 && mxGetNumberOfElements(array) >= static_cast<std::size_t>(size);
+}
+
 void sq_raise(const char *id, const char *message) { mexErrMsgIdAndTxt(id, "%s", message); }
 
 FILE *sq_open_recording(const char *path) { return rk_fopen_regular(path); }

@@ -32,6 +32,7 @@ struct Failure {
 
 constexpr Failure file_not_found = {sq_error_id::file_not_found, "File not found."};
 constexpr Failure out_of_memory = {sq_error_id::out_of_memory, "Not enough memory for the header."};
+constexpr Failure name_too_long = {sq_error_id::invalid_argument, "File name longer than 255 characters."};
 
 // Reads the header into `out`; the error to raise, or one whose text is
 // null. Everything it holds is released before it returns.
@@ -41,7 +42,7 @@ Failure read_header_struct(const mxArray *input, mxArray **out)
     // A name that does not fit, or anything but a char row or a string
     // scalar, names no file we could open.
     if (!sq_take_name(input, name, name_size))
-        return file_not_found;
+        return sq_name_too_long(input, name_size) ? name_too_long : file_not_found;
     sq_result result;
     sq_recording *recording = sq_recording_open(name, SQ_OPEN_ANY, &result);
     if (recording == nullptr)

@@ -30,6 +30,7 @@ constexpr const char *no_memory = "ERROR: Not enough memory for the samples aske
 constexpr const char *read_failed = "Error in reading data.";
 constexpr const char *too_many_channels = "ERROR: %zu channels requested, at most 640 are read in one call.";
 constexpr const char *channel_outside = "ERROR: Channel %d outside 1 to nchan (%d).";
+constexpr const char *name_too_long = "ERROR: File name longer than 255 characters.";
 
 void print_usage()
 {
@@ -215,7 +216,10 @@ Outcome read_samples(const mxArray *const prhs[])
     }
 
     if (!name_fits) {
-        outcome.fail(sq_error_id::read_failed, "%s", read_failed);
+        if (sq_name_too_long(prhs[3], name_size))
+            outcome.fail(sq_error_id::invalid_argument, "%s", name_too_long);
+        else
+            outcome.fail(sq_error_id::read_failed, "%s", read_failed);
         return outcome;
     }
     // The samples go straight into the result, which the host made zero:

@@ -1,5 +1,8 @@
 // Fuzz target: INI files in both edit modes. The first byte chooses the
-// mode, the value type and where the record is saved; the rest is the file.
+// mode, the value type, where the record is saved and how the file lies (on
+// its own; with a second hard link, so that it is written in place; or with
+// HOME naming no folder, so that a save into the home folder falls back to
+// the file's own name); the rest is the file.
 // Values are set under the sections and keys the file holds and under new
 // ones; after saving, each value set is read back from the saved file.
 #include <algorithm>
@@ -96,6 +99,19 @@ std::string expected_text(iniTypeKey type, const void *value)
     return text;
 }
 
+std::string whole_file(const std::string &path)
+{
+    std::string bytes;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 struct Written {
     std::string section;
     std::string key;
@@ -118,17 +134,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const iniOpenType mode = control & 1 ? iniEditInPlace : iniEdit;
     const auto type = static_cast<iniTypeKey>((control >> 1) % 5);
     const int save = (control >> 4) % 3; // 0 by the mode, 1 saveDir, 2 saveAsNamed
+    const int lies = (control >> 4) / 3 % 3; // 0 alone, 1 hard-linked, 2 no home folder
     const bool missing = control & 0x80;
     ++data;
     --size;
 
     unlink(source().c_str());
+    const std::string link_name = source() + ".link";
+    unlink(link_name.c_str());
     const std::string in_home = home() + "/t.ini";
     const std::string in_dir = save_dir() + source();
     unlink(in_home.c_str());
     unlink(in_dir.c_str());
     if (!missing && !fuzz::write_bytes(source(), data, size))
         std::abort();
+    if (!missing && lies == 1 && link(source().c_str(), link_name.c_str()) != 0)
+        std::abort();
+    setenv("HOME", lies == 2 ? (home() + "/none").c_str() : home().c_str(), 1);
 
     // Names the file holds, as the getters read its lines.
     std::vector<std::string> sections;
@@ -177,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ini->saveAsNamed = 1;
     ini.reset();
 
-    const std::string saved = save == 1 ? in_dir : save == 2 || mode == iniEditInPlace ? source() : in_home;
+    const bool into_home = save == 0 && mode == iniEdit;
+    const std::string saved = save == 1 ? in_dir : !into_home || lies == 2 ? source() : in_home;
     iniFilePtr back(rk_iniOpen(saved.c_str(), iniRead));
     if (!back) {
         std::fprintf(stderr, "the edited file was not saved as %s\n", saved.c_str());
@@ -197,6 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                          w.key.c_str(), w.text.c_str(), read);
             std::abort();
         }
+    }
+    // Written in place, the file's other name holds the same.
+    if (!missing && lies == 1 && saved == source() && whole_file(link_name) != whole_file(source())) {
+        std::fprintf(stderr, "the hard link of the saved file kept other content\n");
+        std::abort();
     }
     return 0;
 }

@@ -1,13 +1,19 @@
 // Fuzz target: the master-header path. The input is the master header of a
-// fixed raw file, found beside it through browser.ini and read by the
-// dispatcher, which compares it with the raw file's own header.
+// fixed raw file, found through browser.ini and read by the dispatcher,
+// which compares it with the raw file's own header. The input's size
+// modulo 3 chooses where it lies: 1 beside the raw file (as a record of
+// either layout does), 2 in the data tree as data/sbjt01/sbjt0101.raw.mhd,
+// 0 there as sbjt0101.mhd (the last place looked at).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+
+#include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/master_site.h"
@@ -17,8 +23,10 @@
 namespace {
 
 struct Site {
-    std::string raw;  // the raw file; its master header is raw + ".mhd"
+    std::string raw;  // the raw file
     std::string raw_bytes;
+    // The places of a master header, by the input's size modulo 3.
+    std::string places[3];
 };
 
 const Site &site()
@@ -32,6 +40,10 @@ const Site &site()
         made.raw = dir + "/sbjt0101.raw";
         made.raw_bytes = fixtures::header640_bytes(*fuzz::master_site_raw_header());
         fixtures::write_file(made.raw, made.raw_bytes);
+        std::filesystem::create_directories(dir + "/data/sbjt01");
+        made.places[0] = dir + "/data/sbjt01/sbjt0101.mhd";
+        made.places[1] = made.raw + ".mhd";
+        made.places[2] = dir + "/data/sbjt01/sbjt0101.raw.mhd";
         return made;
     }();
     return s;
@@ -42,7 +54,9 @@ const Site &site()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const Site &s = site();
-    if (!fuzz::write_bytes(s.raw + ".mhd", data, size))
+    for (const std::string &place : s.places)
+        unlink(place.c_str());
+    if (!fuzz::write_bytes(s.places[size % 3], data, size))
         std::abort();
     FILE *file = fmemopen(const_cast<char *>(s.raw_bytes.data()), s.raw_bytes.size(), "rb");
     if (file == nullptr)

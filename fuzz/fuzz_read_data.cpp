@@ -1,6 +1,8 @@
 // Fuzz target: the sample readers under a fuzzed header, against a fixed
-// small recording. The buffers hold exactly the points each reader promises
-// to deliver, so any write past them is a finding.
+// small recording, read through a real file's descriptor (positioned reads,
+// as every caller reads) or through a stream in memory, as the request
+// chooses. The buffers hold exactly the points each reader promises to
+// deliver, so any write past them is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,24 +19,31 @@
 
 namespace {
 
-const std::string &recording()
+const std::string &recording_path()
 {
-    static const std::string bytes = [] {
+    static const std::string path = [] {
         fixtures::SampleLayout layout;
         layout.nchan = fuzz::sample_file_nchan;
         layout.ntp = fuzz::sample_file_ntp;
         layout.start_data = 0;
         auto h = fixtures::make_sample_header(layout);
-        const std::string path = fuzz::scratch_dir() + "/recording.raw";
-        fixtures::write_recording(path, *h);
-        return fixtures::read_file(path);
+        const std::string made = fuzz::scratch_dir() + "/recording.raw";
+        fixtures::write_recording(made, *h);
+        return made;
     }();
+    return path;
+}
+
+const std::string &recording()
+{
+    static const std::string bytes = fixtures::read_file(recording_path());
     return bytes;
 }
 
-// Bounds of what the harness, as a caller, is willing to hold.
-constexpr long long max_points = 1 << 16;
-constexpr long long max_values = 1 << 20;
+// Bounds of what the harness, as a caller, is willing to hold: enough for
+// the reads of 16 MiB and more, whose runs are stored past the cache.
+constexpr long long max_points = 1 << 20;
+constexpr long long max_values = (1 << 22) + (1 << 16);
 
 } // namespace
 
@@ -59,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const int reader = static_cast<int>(static_cast<unsigned>(r.reader) % fuzz::reader_count);
+    const bool in_memory = (static_cast<unsigned>(r.reader) / fuzz::reader_count) % 2 == 1;
     const bool one = reader == fuzz::reader_channel || reader == fuzz::reader_flag;
     // What a caller must hold, as the readers' comments promise it.
-    const bool blocks = (reader == fuzz::reader_data || reader == fuzz::reader_channel) &&
+    const bool blocks = (reader == fuzz::reader_data || reader == fuzz::reader_channel ||
+                         reader == fuzz::reader_matrix) &&
                         r.multiplexed_data == 0;
     long long points = r.npoints > 0 ? r.npoints : (blocks ? r.ntpch : 0);
     if (points < 0)
@@ -84,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         buffers[k] = owned[k].get();
     }
 
-    FILE *file = fmemopen(const_cast<char *>(recording().data()), recording().size(), "rb");
+    FILE *file = in_memory ? fmemopen(const_cast<char *>(recording().data()), recording().size(), "rb")
+                           : std::fopen(recording_path().c_str(), "rb");
     if (file == nullptr)
         return 0;
     const int *list = chlist.empty() ? nullptr : chlist.data();
@@ -106,9 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case fuzz::reader_channel:
         got = sq_read_ch(buffers[0], *h, channel, r.offset, r.npoints, file);
         break;
-    default: {
+    case fuzz::reader_flag: {
         std::unique_ptr<int[]> values(new int[points]);
         got = sq_read_data_flag(values.get(), *h, channel, r.offset, r.npoints, file);
+        break;
+    }
+    default: {
+        std::unique_ptr<double[]> matrix(new double[points * count]);
+        got = sq_read_data_matrix(matrix.get(), *h, r.nch, list, r.offset, r.npoints, file);
         break;
     }
     }

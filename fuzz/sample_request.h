@@ -17,6 +17,7 @@ enum SampleReader : std::int32_t {
     reader_float,      // sq_read_data_float
     reader_channel,    // sq_read_ch
     reader_flag,       // sq_read_data_flag
+    reader_matrix,     // sq_read_data_matrix
     reader_count
 };
 
@@ -27,7 +28,9 @@ struct SampleRequest {
     // Of every channel.
     float amvbit, calib;
     std::int32_t type;
-    // The call: which reader (modulo reader_count), the list and the span.
+    // The call: which reader (modulo reader_count; the next bit of
+    // reader / reader_count reads through a stream in memory instead of the
+    // file's descriptor), the list and the span.
     std::int32_t reader, nch, offset, npoints;
     std::int32_t chlist[8];  // repeated when nch is larger
 };

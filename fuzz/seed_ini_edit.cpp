@@ -10,9 +10,9 @@
 int main(int argc, char **argv)
 {
     const std::string dir = fuzz::seed_folder(argc, argv);
-    // Bit 0 the mode, bits 1 to 3 the type, bits 4 to 6 the save target,
-    // bit 7 a missing file.
-    const unsigned char controls[] = {0x00, 0x03, 0x05, 0x06, 0x09, 0x11, 0x28, 0x80};
+    // Bit 0 the mode, bits 1 to 3 the type, bits 4 to 7 the save target and
+    // how the file lies, bit 7 a missing file.
+    const unsigned char controls[] = {0x00, 0x03, 0x05, 0x06, 0x09, 0x11, 0x28, 0x80, 0x30, 0x31, 0x60, 0x70};
     const std::string hostile = fuzz::hostile_folder(argc, argv);
     for (const bool hostile_shapes : {false, true}) {
         for (const auto &[name, text] : hostile_shapes ? fuzz::ini_hostile_files() : fuzz::ini_seed_files()) {

@@ -1,6 +1,7 @@
 // Seeds of fuzz_mhd: master headers that agree with the raw file of the
 // target, in both byte orders and in the legacy layout, and one that does
-// not agree.
+// not agree; the agreeing one in each of the three places (a byte or two
+// behind the record move it, as the target's size rule says).
 #include <string>
 
 #include "fuzz/fuzz_input.h"
@@ -15,6 +16,8 @@ int main(int argc, char **argv)
     m->ntpdata = 12000;  // the same when divided by 4096
     sq_text::copy(m->first_name, "Master");
     fuzz::write_seed(dir, "master.mhd", header640_bytes(*m));
+    fuzz::write_seed(dir, "master_in_data_tree.raw.mhd", header640_bytes(*m) + "x");
+    fuzz::write_seed(dir, "master_in_data_tree.mhd", header640_bytes(*m) + "xx");
     fuzz::write_seed(dir, "master_swapped.mhd", header640_bytes(*m, ByteOrder::swapped));
     m->nchan = 5;
     fuzz::write_seed(dir, "disagreeing.mhd", header640_bytes(*m));

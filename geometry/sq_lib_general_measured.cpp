@@ -7,6 +7,7 @@
 
 #include "geometry/sq_lib_general.h"
 #include "support/rk_file.h"
+#include "support/rk_numbers.h"
 #include "support/rk_select_file.h"
 #include "support/sq_message.h"
 
@@ -67,6 +68,7 @@ struct position_line {
 // channel number is `a`. Once a read fails every further read fails too.
 bool find_line(FILE *file, int a, position_line &line)
 {
+    rk_c_numbers numbers;
     for (int n = 0; n < SQ_POS_MAX_LINES; ++n) {
         line = position_line{};
         int got = std::fscanf(file, "%d %f %f %f %f %f %f", &line.number, &line.r[0], &line.r[1],

@@ -1,5 +1,6 @@
 // Keyword parsing of run-file texts and the file routines of their readers.
 #include "header/sq_parse_runfile.h"
+#include "support/rk_numbers.h"
 #include "support/rk_stream.h"
 #include "support/sq_message.h"
 
@@ -41,7 +42,7 @@ bool read_int_value(const char *at, int *value)
 bool read_float(const char *at, float *value)
 {
     char *end = nullptr;
-    float v = std::strtof(at, &end);
+    float v = rk_strtof(at, &end);
     if (end == at)
         return false;
     *value = v;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_conv.h"
@@ -27,42 +28,34 @@ void read_folder(iniFileStruct *ini, const char *key, const char *fallback, char
         sq_text::copy(folder, fallback);
 }
 
-// Appends `tail` to the name in `name`; false (name unchanged) when the
-// result would not fit.
-bool append(char (&name)[SQ_NAME_SIZE], const char *tail)
+// data root / subject folder / base.raw.mhd; empty when the naming scheme
+// cannot build it.
+std::string first_candidate(const char *root, const char *base)
 {
-    std::size_t n = std::strlen(name), t = std::strlen(tail);
-    if (n + t >= SQ_NAME_SIZE)
-        return false;
-    std::memcpy(name + n, tail, t + 1);
-    return true;
-}
-
-// data root / subject folder / base.raw.mhd
-void first_candidate(char (&name)[SQ_NAME_SIZE], const char *root, const char *base)
-{
+    char name[SQ_NAME_SIZE];
     sq_find_filename(name, root, "", base, -1, "ave", -1);
-    std::size_t n = std::strlen(name);
-    if (n < 4) {
-        name[0] = '\0';
-        return;
-    }
-    name[n - 4] = '\0';
-    if (!append(name, ".raw.mhd"))
-        name[0] = '\0';
+    std::string candidate(name);
+    if (candidate.size() < 4)
+        return "";
+    candidate.resize(candidate.size() - 4);
+    return candidate + ".raw.mhd";
 }
 
-// The raw file's own name with ".mhd"; a name without folder is taken in the
-// raw-data folder.
-void second_candidate(char (&name)[SQ_NAME_SIZE], const char *raw, const char *path)
+// The raw file's own name with ".mhd", at any length; a name without folder
+// is taken in the raw-data folder.
+std::string second_candidate(const char *raw, const char *path)
 {
-    char folder[SQ_NAME_SIZE];
-    sq_get_filepath(folder, path);
-    name[0] = '\0';
-    bool fits = folder[0] != '\0' ? append(name, path)
-                                  : append(name, raw) && append(name, "/") && append(name, path);
-    if (!fits || !append(name, ".mhd"))
-        name[0] = '\0';
+    const std::string name(path);
+    const bool has_folder = name.find_first_of("/\\:") != std::string::npos;
+    return (has_folder ? name : std::string(raw) + "/" + name) + ".mhd";
+}
+
+// data root / subject folder / base.mhd
+std::string third_candidate(const char *root, const char *base)
+{
+    char name[SQ_NAME_SIZE];
+    sq_find_filename(name, root, "", base, -1, "mhd", -1);
+    return name;
 }
 
 void read_master(FILE *file, header640 &result)
@@ -108,19 +101,20 @@ header640 sq_read_mhd(const char *path)
     rk_dropTrailingSeparator(root);
     rk_dropTrailingSeparator(raw);
 
+    // The base is one name of a folder, which the file system keeps short;
+    // the raw file's path itself may be of any length.
     char base[SQ_NAME_SIZE];
     sq_get_filename_noext(base, path);
 
-    char candidate[SQ_NAME_SIZE];
-    first_candidate(candidate, root, base);
-    if (!sq_file_exist(candidate)) {
-        second_candidate(candidate, raw, path);
-        if (!sq_file_exist(candidate))
-            sq_find_filename(candidate, root, "", base, -1, "mhd", -1);
+    std::string candidate = first_candidate(root, base);
+    if (!sq_file_exist(candidate.c_str())) {
+        candidate = second_candidate(raw, path);
+        if (!sq_file_exist(candidate.c_str()))
+            candidate = third_candidate(root, base);
     }
-    if (candidate[0] == '\0')
+    if (candidate.empty())
         return result;
-    FILE *file = rk_fopen_regular(candidate);
+    FILE *file = rk_fopen_regular(candidate.c_str());
     if (file == nullptr)
         return result;
     // A master header that cannot be read is none: its failed reads are

@@ -2,6 +2,7 @@
 #include "support/rk_ini.h"
 
 #include "support/rk_file.h"
+#include "support/rk_numbers.h"
 #include "support/rk_replace.h"
 #include "support/rk_support.h"
 
@@ -55,10 +56,10 @@ void convert(const char *text, void *value, iniTypeKey type)
         *static_cast<int32_t *>(value) = read_int(text);
         break;
     case iniDouble:
-        *static_cast<double *>(value) = std::strtod(text, nullptr);
+        *static_cast<double *>(value) = rk_strtod(text, nullptr);
         break;
     case iniFloat:
-        *static_cast<float *>(value) = static_cast<float>(std::strtod(text, nullptr));
+        *static_cast<float *>(value) = static_cast<float>(rk_strtod(text, nullptr));
         break;
     case iniBool:
         *static_cast<unsigned char *>(value) = read_int(text) != 0 ? 1 : 0;
@@ -79,10 +80,10 @@ bool format_value(char *dest, size_t size, iniTypeKey type, const void *value)
         n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value));
         break;
     case iniDouble:
-        n = std::snprintf(dest, size, "%.3f", *static_cast<const double *>(value));
+        n = rk_snprintf(dest, size, "%.3f", *static_cast<const double *>(value));
         break;
     case iniFloat:
-        n = std::snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
+        n = rk_snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
         break;
     case iniBool:
         n = std::snprintf(dest, size, "%i", static_cast<int>(*static_cast<const unsigned char *>(value)));
@@ -222,6 +223,14 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
     return true;
 }
 
+// Whether a failed open of a file to edit leaves it as missing: nothing
+// there, or what is not a regular file (never saved over). Any other
+// failure is of a file that is there but cannot be read.
+bool counts_as_missing(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL;
+}
+
 // A digest of the bytes of a file (64-bit FNV-1a): the file a save would
 // replace is still the one read when its size and digest are the same.
 uint64_t digest_of(const char *bytes, size_t size)
@@ -317,7 +326,7 @@ bool changed_since_open(const iniFileStruct *ini)
 {
     FILE *in = rk_fopen_regular(ini->fileName);
     if (in == nullptr)
-        return !(ini->fileSize < 0 && (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL));
+        return !(ini->fileSize < 0 && counts_as_missing(errno));
     char *bytes = nullptr;
     size_t size = 0;
     const bool read = read_file_bytes(in, kMostTableBytes, bytes, size);
@@ -434,10 +443,9 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     }
 
     FILE *in = has_path ? rk_fopen_regular(path) : nullptr;
-    // A missing file (or what is not a regular file, never saved over)
-    // starts an empty table; one that is there but cannot be read is not
-    // edited, since saving would replace what was never seen.
-    if (has_path && in == nullptr && errno != ENOENT && errno != ENOTDIR && errno != EISDIR && errno != EINVAL)
+    // A missing file starts an empty table; one that is there but cannot be
+    // read is not edited, since saving would replace what was never seen.
+    if (has_path && in == nullptr && !counts_as_missing(errno))
         return nullptr;
     auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
     char(*lines)[RK_INI_LINE_SIZE] =

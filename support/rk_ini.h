@@ -78,10 +78,10 @@ void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, 
 // Edit modes: sets `key` of the first section named `section` to the value
 // formatted by `type`, adding the key as the section's first line, or the
 // section at the end of the file, when absent. Gives 1 when the table now
-// holds the value; 0 when the table is full (or memory for a further line
-// is short), the section header sits in the last slot, the line would not fit RK_INI_TEXT_MAX characters, a text value
-// holds a line feed, or the section or key cannot be written so as to be
-// found again (empty, or holding "#", "=" or surrounding blanks), or the
+// holds the value; 0 when the table is full, the section header sits in
+// the last slot, the line would not fit RK_INI_TEXT_MAX characters, a text
+// value holds a line feed, or the section or key cannot be written so as to
+// be found again (empty, or holding "#", "=" or surrounding blanks), or the
 // line would be too short to be a key line (a one-letter key with an empty
 // value).
 int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,

@@ -2,6 +2,7 @@
 #include "support/rk_stream.h"
 
 #include <cerrno>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,6 +20,14 @@ long long failed(int error)
     return -1;
 }
 
+// Bytes the caller wrote through the stream and has not flushed go to its
+// descriptor first, so that what is read there is what was written.
+void flush_pending(FILE *file)
+{
+    if (__fpending(file) > 0)
+        std::fflush(file);
+}
+
 } // namespace
 
 long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long position)
@@ -27,6 +36,7 @@ long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long posit
         return failed(EBADF);
     const int fd = fileno(file);
     if (fd >= 0) {
+        flush_pending(file);
         const long long got = rk_pread_full(fd, buffer, size, position);
         return got < 0 ? failed(errno) : got;
     }
@@ -50,6 +60,7 @@ long long rk_stream_size(FILE *file)
     }
     const int fd = fileno(file);
     if (fd >= 0) {
+        flush_pending(file);
         struct stat info;
         if (fstat(fd, &info) != 0)
             return -1;

@@ -6,13 +6,25 @@
 
 namespace megtools {
 
+namespace {
+
+// A label a spreadsheet program would take for a formula: one beginning
+// with "=", "+", "-", "@", a tab or a carriage return.
+bool reads_as_formula(std::string_view text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+} // namespace
+
 std::string csv_field(std::string_view text)
 {
-    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+    const bool formula = reads_as_formula(text);
+    const bool quoted = formula || text.find_first_of(",\"\r\n") != std::string_view::npos ||
                         (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quoted)
         return std::string(text);
-    std::string out = "\"";
+    std::string out = formula ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"')
             out += '"';

@@ -11,7 +11,9 @@ namespace megtools {
 
 // One CSV field: the text as it is, or between double quotes (with each
 // quote doubled) when it holds a comma, a quote, a line break or a space at
-// either end.
+// either end. A text that a spreadsheet program would run as a formula (one
+// beginning with "=", "+", "-", "@", a tab or a carriage return) is quoted
+// behind a single quote, "'=1+2", so that it opens as text.
 std::string csv_field(std::string_view text);
 
 // The row of labels: the fields joined by commas, ended by "\n". A lone

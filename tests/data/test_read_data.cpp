@@ -367,7 +367,9 @@ TEST(ReadData, TruncatedMultiplexedFileDeliversTheWholeTimePointsRead)
             ASSERT_EQ(v[i], 0.0f);
 }
 
-TEST(ReadData, TruncatedChannelBlocksGiveTheCountOfTheLastChannel)
+// A channel cut short fails the read wherever it stands in the list (the
+// file truncated while the read runs): Python and megdump then refuse it.
+TEST(ReadData, TruncatedChannelBlocksGiveTheFewestPointsOfAnyChannel)
 {
     Recording rec(SampleLayout{3, 100, 5, false}, SQ_CH_ELECTRIC, with_fraction);
     rec.h->rawfile = 1;
@@ -383,8 +385,11 @@ TEST(ReadData, TruncatedChannelBlocksGiveTheCountOfTheLastChannel)
     for (int i = 40; i < 100; ++i)
         ASSERT_EQ(r.values[1][i], 0.0f);
 
-    r = read_samples(*rec.h, rec.path, {3, 1}, 0, 100, 100);
-    EXPECT_EQ(r.result, 100);
+    for (const std::vector<int> &list : {std::vector<int>{3, 1}, std::vector<int>{1, 1, 3, 1, 2}}) {
+        r = read_samples(*rec.h, rec.path, list, 0, 100, 100);
+        EXPECT_EQ(r.result, 40);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 // Spans longer than one chunk: SQ_CHUNK_BYTES rounded down to whole time

@@ -1,6 +1,7 @@
 // megmeta called directly through the project's MEX layer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,7 @@ TEST(Megmeta, CallChecksPrintUsageAndRaise)
 TEST(Megmeta, NamesThatOpenNoFile)
 {
     fixtures::TempDir dir;
-    std::string too_long = dir.path() + "/" + std::string(300 - dir.path().size() - 1, 'a');
-    fixtures::write_file(dir.file("short"), ""); // exists, but the long name is not it
-    for (const std::string &text : {dir.file("missing.raw"), dir.path(), too_long}) {
+    for (const std::string &text : {dir.file("missing.raw"), dir.path()}) {
         Name name(text);
         mexlayer::Call call = mexlayer::call(1, {name.array});
         EXPECT_TRUE(call.raised) << text;
@@ -74,6 +73,22 @@ TEST(Megmeta, NamesThatOpenNoFile)
     mexlayer::Call call = mexlayer::call(1, {number});
     EXPECT_EQ(call.error, "File not found.");
     mexlayer::destroy(number);
+}
+
+// A name of 256 characters or more is refused as such, also when the file
+// is there.
+TEST(Megmeta, NameLongerThanTheEntryTakes)
+{
+    fixtures::TempDir dir;
+    const std::string folder = dir.file(std::string(200, 'd'));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + std::string(300 - folder.size(), 'a');
+    fixtures::write_file(path, "");
+    Name name(path);
+    mexlayer::Call call = mexlayer::call(1, {name.array});
+    EXPECT_TRUE(call.raised);
+    EXPECT_EQ(call.error, "File name longer than 255 characters.");
+    EXPECT_EQ(call.identifier, "megreader:InvalidArgument");
 }
 
 TEST(Megmeta, StructOfARecording)

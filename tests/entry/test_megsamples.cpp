@@ -202,12 +202,22 @@ TEST_F(Megsamples, NoConfigurationReturnsNothing)
 
 TEST_F(Megsamples, UnreadableRecording)
 {
-    for (const std::string &file : {dir.file("missing.raw"), dir.path(), dir.file(std::string(300, 'x'))}) {
+    for (const std::string &file : {dir.file("missing.raw"), dir.path()}) {
         Inputs in(1, 1, {1}, 0, 10, file);
         mexlayer::Call call = mexlayer::call(1, in.all());
         EXPECT_TRUE(call.raised) << file;
         EXPECT_EQ(call.error, "Error in reading data.");
     }
+    // A name the entry cannot take is refused as such, also when it exists.
+    const std::string folder = dir.file(std::string(200, 'd'));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + std::string(300 - folder.size(), 'x');
+    fixtures::write_file(path, "");
+    Inputs in(1, 1, {1}, 0, 10, path);
+    mexlayer::Call call = mexlayer::call(1, in.all());
+    EXPECT_TRUE(call.raised);
+    EXPECT_EQ(call.error, "ERROR: File name longer than 255 characters.");
+    EXPECT_EQ(call.identifier, "megreader:InvalidArgument");
 }
 
 TEST_F(Megsamples, UnknownFormatGivesZeros)

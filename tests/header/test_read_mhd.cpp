@@ -160,6 +160,23 @@ TEST_F(MasterHeader, NameWithoutFolderLooksBesideTheRawData)
     EXPECT_STREQ(h->first_name, "Master");
 }
 
+// A raw file deep in a tree: its path is far past 255 characters, and the
+// master header beside it is found all the same.
+TEST_F(MasterHeader, BesideARawFileOfAnyPathLength)
+{
+    std::string folder = dir.file("raw");
+    while (folder.size() < 330)
+        folder += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(folder);
+    const std::string deep = folder + "/sbjt0101.raw";
+    ASSERT_GT(deep.size(), 334u);
+    fixtures::write_file(deep, fixtures::header640_bytes(*raw_header()));
+    fixtures::write_file(deep + ".mhd", fixtures::header640_bytes(*master_header()));
+    Read r = read_raw(deep);
+    EXPECT_STREQ(r.h->first_name, "Master");
+    EXPECT_EQ(r.h->ntpdata, 12000);
+}
+
 TEST_F(MasterHeader, MissingKeysTakeTheirDefaults)
 {
     fixtures::write_file(dir.file("browser.ini"), "[paths]\n");

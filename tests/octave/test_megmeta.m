@@ -13,7 +13,7 @@ expect(strcmp(printed, usage), 'usage text of two outputs');
 expect_error('megmeta', '[a, b] = megmeta(''x'')', 'Too many output arguments');
 expect_error('megmeta', ['megmeta(''' fx '/missing.raw'')'], 'File not found.');
 expect_error('megmeta', ['megmeta(''' fx ''')'], 'File not found.');
-expect_error('megmeta', ['megmeta(''' fx '/' repmat('a', 1, 300) ''')'], 'File not found.');
+expect_error('megmeta', ['megmeta(''' fx '/' repmat('a', 1, 300) ''')'], 'File name longer than 255 characters.');
 
 names = {'stname', 'stver', 'stendian', 'first_name', 'last_name', 'id', 'notes', 'sub_info', ...
          'time', 'date', 'nchan', 'nelech', 'nelerefch', 'nmagch', 'nmagrefch', 'nauxch', ...

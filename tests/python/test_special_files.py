@@ -4,6 +4,7 @@ of their own, and read by processes forked from one holding the file open."""
 
 import errno
 import json
+import logging
 import multiprocessing
 import os
 import shutil
@@ -154,3 +155,38 @@ def test_forked_readers_of_one_open_recording_get_every_value_right(kind):
         _shared = None
     wrong = [span for span, values in zip(SPANS, got) if not np.array_equal(values, want[:, span[0]:span[1]])]
     assert wrong == [], f"{len(wrong)} of {len(SPANS)} spans wrong"
+
+
+def test_a_master_header_beside_a_raw_file_of_a_long_path_is_found(tmp_path):
+    folder = str(tmp_path)
+    while len(folder) < 330:
+        folder = os.path.join(folder, "d" * 40)
+    os.makedirs(folder)
+    path = os.path.join(folder, "native.raw")
+    assert len(path) > 334
+    shutil.copy(recording("native"), path)
+
+    class Notes(logging.Handler):
+        def __init__(self):
+            super().__init__(logging.DEBUG)
+            self.messages = []
+
+        def emit(self, record):
+            self.messages.append(record.getMessage())
+
+    def notes():
+        handler = Notes()
+        logger = logging.getLogger("mne")
+        level = logger.level
+        logger.addHandler(handler)
+        logger.setLevel(logging.DEBUG)
+        try:
+            megread.read_samples(path, [0], 0, 1)
+        finally:
+            logger.removeHandler(handler)
+            logger.setLevel(level)
+        return handler.messages
+
+    assert "WARNING ! No master header found." in notes()
+    shutil.copy(recording("native"), path + ".mhd")
+    assert "WARNING ! No master header found." not in notes()

@@ -100,6 +100,28 @@ int edit_in_child(const std::string &path, bool as_user)
     return WEXITSTATUS(status);
 }
 
+// Whether root can give a file to the unprivileged user and become that
+// user in a child (a user namespace may map neither); empty when it can,
+// else why not.
+std::string why_no_user(const std::string &folder)
+{
+    if (!is_root())
+        return "";
+    const std::string probe = folder + "/probe";
+    write_file(probe, "");
+    const bool given = chown(probe.c_str(), user_id(), user_group()) == 0;
+    unlink(probe.c_str());
+    if (!given)
+        return "root cannot give a file to uid " + std::to_string(user_id());
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(user_group()) == 0 && setuid(user_id()) == 0 ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "a child cannot drop root to uid " + std::to_string(user_id());
+    return "";
+}
+
 void make_file(const std::string &path, const std::string &bytes, uid_t owner, gid_t group, mode_t mode)
 {
     write_file(path, bytes);
@@ -204,8 +226,9 @@ const SaveCase kCases[] = {
      true, true, kSaved, kNew, nullptr, nothing_left},
     {"the caller's writable file in a read-only folder",
      [](const std::string &root) {
-         make_folder(root + "/f", user_id(), 0555);
+         make_folder(root + "/f", user_id(), 0755);
          make_file(root + "/f/browser.ini", kBefore, user_id(), user_group(), 0644);
+         ASSERT_EQ(0, chmod((root + "/f").c_str(), 0555));
      },
      false, true, kSaved, kNew, nullptr, nothing_left},
     {"root saving a user's 0640 file of another group",
@@ -268,6 +291,12 @@ Seen look_at(const std::string &path)
 
 TEST(IniSaveRights, EachCaseKeepsWhatAPlainWriteWouldKeep)
 {
+    {
+        TempDir probe;
+        const std::string why = why_no_user(probe.path());
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
     for (const SaveCase &c : kCases) {
         SCOPED_TRACE(c.what);
         if (c.needs_root && !is_root()) {

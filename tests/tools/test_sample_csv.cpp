@@ -32,6 +32,14 @@ TEST(SampleCsv, LabelsAreQuotedOnlyWhenTheyMustBe)
         {" lead", "\" lead\""},
         {"trail ", "\"trail \""},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        // Formulas in spreadsheet programs open as text.
+        {"=1+2", "\"'=1+2\""},
+        {"+MAG", "\"'+MAG\""},
+        {"-REF", "\"'-REF\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\t=x", "\"'\t=x\""},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"MAG-1=2", "MAG-1=2"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(megtools::csv_field(c.label), c.field) << c.label;
