@@ -2,10 +2,8 @@
 #include "support/rk_stream.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <sys/types.h>
 
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long posit
     }
     if (position < 0)
         return failed(EINVAL);
-    if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+    if (rk_stream_seek(file, position, SEEK_SET) != 0)
         return failed(errno);
     const std::size_t got = std::fread(buffer, 1, size, file);
     if (got < size && std::ferror(file)) {
@@ -50,14 +48,12 @@ long long rk_stream_size(FILE *file)
     }
     const int fd = fileno(file);
     if (fd >= 0) {
-        struct stat info;
-        if (fstat(fd, &info) != 0)
-            return -1;
-        return static_cast<long long>(info.st_size);
+        long long size = 0;
+        return rk_descriptor_info(fd, &size, nullptr) ? size : -1;
     }
-    if (fseeko(file, 0, SEEK_END) != 0)
+    if (rk_stream_seek(file, 0, SEEK_END) != 0)
         return -1;
-    return static_cast<long long>(ftello(file));
+    return rk_stream_tell(file);
 }
 
 rk_read_error_scope::rk_read_error_scope() : outer_(innermost) { innermost = this; }

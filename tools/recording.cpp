@@ -7,11 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_header.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/rk_stream.h"
 #include "tools/header_fields.h"
 
@@ -108,11 +107,11 @@ void Recording::check_readable() const
 
 void Recording::check_size(const std::vector<int> &channels, int offset, int npoints) const
 {
-    struct stat info;
-    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
+    long long size = 0;
+    bool regular = false;
+    if (!rk_descriptor_info(fileno(file_), &size, &regular) || !regular)
         return;
     const header640 &h = *header_;
-    const long long size = info.st_size;
     const long long width = value_width(h.data_type);
     const long long last = static_cast<long long>(offset) + npoints;  // one past the span
     long long end;

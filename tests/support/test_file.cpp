@@ -1,5 +1,5 @@
 // Regular files only, opened without blocking; positioned reads.
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 
 #include "tests/fixtures/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "header/sq_lib_header.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/special_files.h"
 #include "tests/tools/json_reader.h"
