@@ -92,8 +92,8 @@ bool rk_remove(const char *path);
 // The process's identifier, for names no other process makes.
 long rk_process_id();
 
-// The value of the environment variable `name` as UTF-8 into `value`; false
-// when it is not set.
+// The value of the environment variable `name` as UTF-8 into `value`; false,
+// `value` left as it was, when it is not set (or memory is short).
 bool rk_environment(const char *name, std::string &value);
 
 // The local time of `when`; false when it cannot be told.

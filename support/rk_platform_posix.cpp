@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -263,7 +264,11 @@ bool rk_environment(const char *name, std::string &value)
     const char *text = name != nullptr ? std::getenv(name) : nullptr;
     if (text == nullptr)
         return false;
-    value = text;
+    try {
+        value = text;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     return true;
 }
 

@@ -18,12 +18,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <new>
 
 namespace {
 
-// The wide form of a UTF-8 text; a text that is not UTF-8 is taken in the
-// system's code page, as the narrow calls would take it. Empty for null.
-std::wstring wide(const char *text)
+std::wstring wide_or_throw(const char *text)
 {
     if (text == nullptr || text[0] == '\0')
         return std::wstring();
@@ -39,6 +38,19 @@ std::wstring wide(const char *text)
     MultiByteToWideChar(page, page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, text, -1, &out[0], n);
     out.resize(static_cast<std::size_t>(n - 1));
     return out;
+}
+
+// The wide form of a UTF-8 text; a text that is not UTF-8 is taken in the
+// system's code page, as the narrow calls would take it. Empty for null,
+// and (errno ENOMEM) when memory is short.
+std::wstring wide(const char *text) noexcept
+{
+    try {
+        return wide_or_throw(text);
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return std::wstring();
+    }
 }
 
 std::string utf8(const wchar_t *text)
@@ -414,18 +426,22 @@ long rk_process_id()
 
 bool rk_environment(const char *name, std::string &value)
 {
-    const std::wstring key = wide(name);
-    if (key.empty())
+    try {
+        const std::wstring key = wide(name);
+        if (key.empty())
+            return false;
+        const DWORD n = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+        if (n == 0)
+            return false;
+        std::wstring text(n, L'\0');
+        const DWORD got = GetEnvironmentVariableW(key.c_str(), &text[0], n);
+        if (got == 0 || got >= n)
+            return false;
+        text.resize(got);
+        value = utf8(text.c_str());
+    } catch (const std::bad_alloc &) {
         return false;
-    const DWORD n = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
-    if (n == 0)
-        return false;
-    std::wstring text(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(key.c_str(), &text[0], n);
-    if (got == 0 || got >= n)
-        return false;
-    text.resize(got);
-    value = utf8(text.c_str());
+    }
     return true;
 }
 
