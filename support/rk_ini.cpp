@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,28 +172,10 @@ bool end_slot_line(char *slot)
     return true;
 }
 
-// Slots a new edit table starts with; it doubles as lines are added.
-constexpr int32_t kFirstSlots = 64;
-
-// Makes the table hold at least `count` slots; false when memory is short or
-// `count` is past RK_INI_MAX_LINES.
-bool make_room(iniFileStruct *ini, int32_t count)
+// A table that can take one more line.
+bool has_room(const iniFileStruct *ini)
 {
-    if (count <= ini->nSlots && ini->lines != nullptr)
-        return true;
-    if (count > RK_INI_MAX_LINES)
-        return false;
-    int32_t slots = ini->nSlots > 0 ? ini->nSlots : kFirstSlots;
-    while (slots < count)
-        slots = slots > RK_INI_MAX_LINES / 2 ? RK_INI_MAX_LINES : slots * 2;
-    if (slots > RK_INI_MAX_LINES)
-        slots = RK_INI_MAX_LINES;
-    void *grown = std::realloc(ini->lines, static_cast<size_t>(slots) * RK_INI_LINE_SIZE);
-    if (grown == nullptr)
-        return false;
-    ini->lines = static_cast<char(*)[RK_INI_LINE_SIZE]>(grown);
-    ini->nSlots = slots;
-    return true;
+    return ini->nLines < RK_INI_MAX_LINES;
 }
 
 // Bytes of RK_INI_MAX_LINES pieces of RK_INI_TEXT_MAX: a longer file has
@@ -237,6 +220,18 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
         return false;
     }
     return true;
+}
+
+// A digest of the bytes of a file (64-bit FNV-1a): the file a save would
+// replace is still the one read when its size and digest are the same.
+uint64_t digest_of(const char *bytes, size_t size)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 // The length of the piece of a line at `text` as fgets reads one: at most
@@ -316,17 +311,51 @@ bool write_lines(const iniFileStruct *ini, const char *path, bool &made)
     return out.commit();
 }
 
+// Whether the file read at opening is no longer what it was: gone, come,
+// or holding other bytes.
+bool changed_since_open(const iniFileStruct *ini)
+{
+    FILE *in = rk_fopen_regular(ini->fileName);
+    if (in == nullptr)
+        return !(ini->fileSize < 0 && (errno == ENOENT || errno == ENOTDIR || errno == EISDIR || errno == EINVAL));
+    char *bytes = nullptr;
+    size_t size = 0;
+    const bool read = read_file_bytes(in, kMostTableBytes, bytes, size);
+    std::fclose(in);
+    const bool same = read && ini->fileSize >= 0 && static_cast<uint64_t>(ini->fileSize) == size &&
+                      ini->fileDigest == digest_of(bytes, size);
+    std::free(bytes);
+    return !same;
+}
+
+// Writes the table in place of `path` unless `path` is the file read at
+// opening and that changed since; `made` tells whether a write began.
+bool save_to(const iniFileStruct *ini, const char *path, bool &made)
+{
+    made = false;
+    if (rk_same_place(path, ini->fileName) && changed_since_open(ini)) {
+        made = true;
+        errno = ESTALE;
+        return false;
+    }
+    return write_lines(ini, path, made);
+}
+
 // The target, or fileName when no file can be made beside the target; a
 // write that failed once begun is not tried again elsewhere.
 bool save_lines(const iniFileStruct *ini)
 {
     char target[kPathRoom];
     bool made = false;
-    if (save_target(ini, target, sizeof target) && write_lines(ini, target, made))
-        return true;
-    if (made)
-        return false;
-    return write_lines(ini, ini->fileName, made);
+    if (!save_target(ini, target, sizeof target)) {
+        errno = ENAMETOOLONG;
+    } else {
+        if (save_to(ini, target, made))
+            return true;
+        if (made)
+            return false;
+    }
+    return save_to(ini, ini->fileName, made);
 }
 
 } // namespace
@@ -385,8 +414,10 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     const bool has_path = path != nullptr && path[0] != '\0';
     if (type == iniRead && !has_path)
         return nullptr;
-    if (type != iniRead && has_path && std::strlen(path) > static_cast<size_t>(RK_INI_TEXT_MAX))
+    if (type != iniRead && has_path && std::strlen(path) > static_cast<size_t>(RK_INI_TEXT_MAX)) {
+        errno = ENAMETOOLONG;
         return nullptr;
+    }
 
     if (type == iniRead) {
         FILE *file = rk_fopen_regular(path);
@@ -403,30 +434,35 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     }
 
     FILE *in = has_path ? rk_fopen_regular(path) : nullptr;
+    // A missing file (or what is not a regular file, never saved over)
+    // starts an empty table; one that is there but cannot be read is not
+    // edited, since saving would replace what was never seen.
+    if (has_path && in == nullptr && errno != ENOENT && errno != ENOTDIR && errno != EISDIR && errno != EINVAL)
+        return nullptr;
     auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
-    if (ini == nullptr || !make_room(ini, kFirstSlots)) {
+    char(*lines)[RK_INI_LINE_SIZE] =
+        ini != nullptr ? static_cast<char(*)[RK_INI_LINE_SIZE]>(std::calloc(RK_INI_MAX_LINES, RK_INI_LINE_SIZE))
+                       : nullptr;
+    if (lines == nullptr) {
         if (in != nullptr)
             std::fclose(in);
         std::free(ini);
+        errno = ENOMEM;
         return nullptr;
     }
+    ini->lines = lines;
     ini->openType = type;
+    ini->fileSize = -1;
     copy_bounded(ini->fileName, has_path ? path : kDefaultEditName, sizeof ini->fileName);
     if (in == nullptr)
         return ini;
     char *bytes = nullptr;
     size_t size = 0;
     const bool read = read_file_bytes(in, kMostTableBytes, bytes, size);
+    const int read_error = errno;
     std::fclose(in);
-    // The table made as large as the file's lines at once, with room for a
-    // few more.
-    int32_t pieces = 0;
-    for (size_t at = 0; read && at < size && pieces <= RK_INI_MAX_LINES; ++pieces)
-        at += piece_length(bytes + at, size - at);
-    const int32_t added_lines = 16;
-    make_room(ini, pieces < RK_INI_MAX_LINES - added_lines ? pieces + added_lines : RK_INI_MAX_LINES);
     size_t at = 0;
-    for (; read && at < size && make_room(ini, ini->nLines + 1); ++ini->nLines) {
+    for (; read && at < size && has_room(ini); ++ini->nLines) {
         const size_t length = piece_length(bytes + at, size - at);
         char *slot = ini->lines[ini->nLines];
         std::memcpy(slot, bytes + at, length);
@@ -434,12 +470,17 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
         end_line_at_nul(slot, length);
         at += length;
     }
+    if (read) {
+        ini->fileSize = static_cast<int64_t>(size);
+        ini->fileDigest = digest_of(bytes, size);
+    }
     std::free(bytes);
     // More lines than the table holds, a failed read or memory short:
     // saving the table would cut the file.
     if (!read || at < size) {
         std::free(ini->lines);
         std::free(ini);
+        errno = read ? EFBIG : read_error;
         return nullptr;
     }
     return ini;
@@ -490,7 +531,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
 
     int header = find_section(ini, section);
     if (header < 0) {
-        if (!make_room(ini, ini->nLines + 1))
+        if (!has_room(ini))
             return 0;
         if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1]))
             return 0;
@@ -510,7 +551,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     }
 
     // The section has no such key: it becomes the section's first line.
-    if (!make_room(ini, ini->nLines + 1) || !end_slot_line(ini->lines[header]))
+    if (!has_room(ini) || !end_slot_line(ini->lines[header]))
         return 0;
     const int slot = header + 1;
     std::memmove(ini->lines[slot + 1], ini->lines[slot],

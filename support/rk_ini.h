@@ -34,32 +34,38 @@ enum iniTypeKey : int32_t {
 // One open INI file. rk_iniOpen creates it on the heap and rk_iniClose
 // destroys it; iniFilePtr below closes it on every way out of a scope. A
 // read-mode record is small; an edit-mode record holds its line table in a
-// block of its own, as large as its lines need.
+// block of its own.
 struct iniFileStruct {
     char fileName[RK_INI_LINE_SIZE]; // edit modes: the path opened, or "/browser.ini"
     char saveDir[RK_INI_LINE_SIZE];  // empty; set before closing to save into this folder
     char saveAsNamed;                // 0; set before closing to save under fileName exactly
     FILE *file;                      // read mode: the open file
-    // Edit modes: nSlots slots, of which the first nLines hold the file's
-    // lines in order, each with its line feed; grown as lines are added, up
-    // to RK_INI_MAX_LINES. Null in read mode.
+    // Edit modes: RK_INI_MAX_LINES slots, all zero at opening, of which
+    // the first nLines hold the file's lines in order, each with its line
+    // feed. Null in read mode.
     char (*lines)[RK_INI_LINE_SIZE];
     int32_t nLines;                  // edit modes: slots of lines in use
     iniOpenType openType;
-    int32_t nSlots;                  // edit modes: slots allocated
+    // Edit modes: the size and a digest of the bytes read at opening (size
+    // -1 when there was no file), so that a save can tell whether the file
+    // changed since.
+    int64_t fileSize;
+    uint64_t fileDigest;
 };
 static_assert(std::is_trivial_v<iniFileStruct>, "iniFileStruct is created zero-filled on the heap");
 
 // Read mode (iniRead): opens `path` for reading, or gives null when the path
 // is null or empty, the file cannot be opened or memory is short.
 // Edit modes: loads the lines of `path` ("/browser.ini" when null or empty);
-// a file that cannot be opened gives an empty table. In every mode the file
-// is opened without waiting on it and read only when it is a regular file:
-// a folder, a FIFO or a device counts as a file that cannot be opened.
-// Edit modes give null when memory is short, when the path is longer than
-// RK_INI_TEXT_MAX characters, or when the file has more than
-// RK_INI_MAX_LINES lines or a read of it fails (saving the table would cut
-// the file).
+// a missing file gives an empty table. In every mode the file is opened
+// without waiting on it and read only when it is a regular file: a folder,
+// a FIFO or a device counts as a missing file (and is never saved over).
+// Edit modes give null, with errno set, when a file is there but cannot be
+// read (EACCES for one the caller may not read: saving the table would
+// replace content it never saw), when memory is short, when the path is
+// longer than RK_INI_TEXT_MAX characters (ENAMETOOLONG), or when the file
+// has more than RK_INI_MAX_LINES lines (EFBIG) or a read of it fails
+// (saving the table would cut the file).
 iniFileStruct *rk_iniOpen(const char *path, iniOpenType type);
 
 // Read mode: looks up `key` in every section named `section` and converts
@@ -83,13 +89,18 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
 
 // Read mode: closes the file. Edit modes: writes the table back (into
 // saveDir, under fileName, or into the home folder, as the mode and fields
-// say; under fileName when no file can be made beside that target). The
-// table is written beside the file it replaces and renamed over it only
-// once complete on disk, so a failed save (a full disk, say) leaves the old
-// file byte for byte; what is there and is not a regular file is never
-// written over. Gives 1 when the record was closed and, in edit mode, the
-// table saved; 0 when the save failed (or for null). Destroys the record in
-// every case; prints nothing.
+// say; under fileName when that target cannot be written at all), as
+// rk_replacement writes a file: beside it and renamed over it once complete
+// on disk, so a failed save (a full disk, say) leaves the old file byte for
+// byte, or in place where a rename would lose the file's owner, group,
+// hard links or folder rights. What is there and is not a regular file, or
+// a file the caller could not open for writing, is never written over.
+// When the target is the file that was read, and that file changed since
+// rk_iniOpen (another editor saved it), nothing is written and errno is
+// ESTALE: an edit never overwrites a change it did not see.
+// Gives 1 when the record was closed and, in edit mode, the table saved; 0
+// when the save failed (or for null), with errno set. Destroys the record
+// in every case; prints nothing.
 int32_t rk_iniClose(iniFileStruct *ini);
 
 struct iniFileCloser {
