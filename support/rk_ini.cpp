@@ -1,15 +1,14 @@
 // Reading and editing INI files, and locating the site configuration.
 #include "support/rk_ini.h"
 
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/rk_replace.h"
 #include "support/rk_support.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -190,10 +189,10 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
     size = 0;
     size_t room = 0;
     // Room for the whole file at once, as large as it is now.
-    struct stat info;
+    long long bytes_now = 0;
     size_t first = 65536;
-    if (fstat(fileno(in), &info) == 0 && info.st_size >= 0)
-        first = static_cast<size_t>(info.st_size) < most ? static_cast<size_t>(info.st_size) + 1 : most + 1;
+    if (rk_descriptor_info(fileno(in), &bytes_now, nullptr) && bytes_now >= 0)
+        first = static_cast<unsigned long long>(bytes_now) < most ? static_cast<size_t>(bytes_now) + 1 : most + 1;
     for (;;) {
         if (size == room) {
             if (room > most)
@@ -259,12 +258,11 @@ void end_line_at_nul(char *slot, size_t bytes)
 // without one trailing separator.
 bool home_folder(char *dest, size_t size)
 {
-    const char *home = std::getenv("HOME");
-    if (home == nullptr)
-        home = "/";
-    if (std::strlen(home) >= size)
+    std::string home = "/";
+    rk_environment("HOME", home);
+    if (home.size() >= size)
         return false;
-    copy_bounded(dest, home, size);
+    copy_bounded(dest, home.c_str(), size);
     rk_dropTrailingSeparator(dest);
     return true;
 }
@@ -287,9 +285,10 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
         char home[kPathRoom];
         if (!home_folder(home, sizeof home))
             return false;
+        // The last separator of either kind, as fnsplit takes it.
         const char *last = std::strrchr(ini->fileName, '/');
-        if (last == nullptr)
-            last = std::strrchr(ini->fileName, '\\');
+        if (const char *backslash = std::strrchr(ini->fileName, '\\'); backslash != nullptr && backslash > last)
+            last = backslash;
         if (last != nullptr)
             n = std::snprintf(dest, size, "%s%s", home, last);
         else
@@ -581,13 +580,12 @@ int rk_browserIniHomePath(char *dest, size_t size)
 {
     if (dest == nullptr || size == 0)
         return -1;
-    const char *home = std::getenv("HOME");
-    if (home == nullptr)
-        home = "";
+    std::string home;
+    rk_environment("HOME", home);
     char folder[kPathRoom];
-    if (std::strlen(home) >= sizeof folder)
+    if (home.size() >= sizeof folder)
         return -1;
-    copy_bounded(folder, home, sizeof folder);
+    copy_bounded(folder, home.c_str(), sizeof folder);
     rk_dropTrailingSeparator(folder);
     int n = std::snprintf(dest, size, "%s/browser.ini", folder);
     return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;

@@ -5,11 +5,26 @@
 // UNC names, and are opened with the wide-character calls.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
+
+// Windows has no ESTALE; the INI library gives it for a file that changed
+// since it was read.
+#ifndef ESTALE
+#define ESTALE 200
+#endif
+
+// The characters that end a folder's name in a path of this system: "/",
+// and on Windows the backslash too.
+#ifdef _WIN32
+constexpr const char RK_PATH_SEPARATORS[] = "/\\";
+#else
+constexpr const char RK_PATH_SEPARATORS[] = "/";
+#endif
 
 // Opens `path` for reading without waiting on it (a FIFO, a named pipe or a
 // device never blocks the open) and keeps it only when it is a regular file.
@@ -55,10 +70,20 @@ bool rk_append_whole(const char *path, const char *data, std::size_t size);
 // listed. Throws std::bad_alloc when memory is short.
 bool rk_list_folder(const char *folder, std::vector<std::string> &names);
 
-// What a path names, as a file written in its place sees it.
-enum class rk_path_kind { absent, regular, other };
-// A path that cannot be looked at counts as absent.
+// What a path names, as a file written in its place sees it: nothing
+// (errno ENOENT), a regular file, something else (errno EISDIR), or
+// unknown when it cannot be looked at (errno set).
+enum class rk_path_kind { absent, regular, other, unknown };
 rk_path_kind rk_kind_of(const char *path);
+
+// Whether a new file may be renamed over the regular file `path` without
+// losing what it is: it has no other name (hard link), and its folder lets
+// this process rename over it (a sticky folder only its owner's, the
+// folder owner's or a privileged process's).
+bool rk_may_rename_over(const char *path);
+
+// Whether the folders `a` and `b` are one folder, by its identity on disk.
+bool rk_same_folder(const char *a, const char *b);
 
 // True when `path` itself is a symbolic link (a reparse point on Windows).
 bool rk_is_link(const char *path);
@@ -69,10 +94,18 @@ bool rk_canonical_path(const char *path, std::string &resolved);
 
 // Makes the new file `path`, failing with EEXIST when a file of that name is
 // there (a link of that name is not followed); gives it as a stream for
-// binary writing, or null with errno set. On POSIX it has the permissions of
-// the regular file `like` when that is given and exists, else those the
-// umask gives; on Windows those its folder gives.
+// binary writing, or null with errno set (and no file made). With `like`
+// (a regular file) it takes like's owner, group and permissions on POSIX,
+// and fails when it cannot; without, those the umask gives. On Windows it
+// has what its folder gives.
 FILE *rk_create_new(const char *path, const char *like);
+
+// Opens the existing file `path` for writing over it from its first byte
+// without cutting it (nor waiting on the open); null with errno set.
+FILE *rk_open_to_rewrite(const char *path);
+
+// Cuts the file of `file` (flushed) at the stream's position; true when done.
+bool rk_cut_at_position(FILE *file);
 
 // Flushes the stream and has its file written to disk (it stays open);
 // true when both succeeded.
@@ -91,6 +124,10 @@ bool rk_remove(const char *path);
 
 // The process's identifier, for names no other process makes.
 long rk_process_id();
+
+// True when no process of identifier `pid` runs any more (a process that
+// cannot be asked about counts as running).
+bool rk_process_gone(long pid);
 
 // The value of the environment variable `name` as UTF-8 into `value`; false,
 // `value` left as it was, when it is not set (or memory is short).

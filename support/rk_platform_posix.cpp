@@ -5,8 +5,10 @@
 #include "support/rk_platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <new>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +27,7 @@ void block_again(int fd)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// The folder of `path`: "." for a bare name, "/" for a name in the root.
 std::string folder_of(const std::string &path)
 {
     const std::string::size_type slash = path.rfind('/');
@@ -172,9 +175,38 @@ bool rk_list_folder(const char *folder, std::vector<std::string> &names)
 rk_path_kind rk_kind_of(const char *path)
 {
     struct stat info;
-    if (path == nullptr || stat(path, &info) != 0)
+    if (path == nullptr) {
+        errno = ENOENT;
         return rk_path_kind::absent;
-    return S_ISREG(info.st_mode) ? rk_path_kind::regular : rk_path_kind::other;
+    }
+    if (stat(path, &info) != 0)
+        return errno == ENOENT ? rk_path_kind::absent : rk_path_kind::unknown;
+    if (S_ISREG(info.st_mode))
+        return rk_path_kind::regular;
+    errno = EISDIR;
+    return rk_path_kind::other;
+}
+
+bool rk_may_rename_over(const char *path)
+{
+    struct stat old;
+    struct stat folder;
+    if (path == nullptr || stat(path, &old) != 0 || old.st_nlink != 1)
+        return false;
+    if (stat(folder_of(path).c_str(), &folder) != 0)
+        return false;
+    if ((folder.st_mode & S_ISVTX) == 0)
+        return true;
+    const uid_t me = geteuid();
+    return me == 0 || old.st_uid == me || folder.st_uid == me;
+}
+
+bool rk_same_folder(const char *a, const char *b)
+{
+    struct stat folder_a;
+    struct stat folder_b;
+    return a != nullptr && b != nullptr && stat(a, &folder_a) == 0 && stat(b, &folder_b) == 0 &&
+           folder_a.st_dev == folder_b.st_dev && folder_a.st_ino == folder_b.st_ino;
 }
 
 bool rk_is_link(const char *path)
@@ -206,13 +238,22 @@ FILE *rk_create_new(const char *path, const char *like)
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    struct stat old;
+    if (like != nullptr && stat(like, &old) != 0)
+        return nullptr;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, like != nullptr ? 0600 : 0666);
     if (fd < 0)
         return nullptr;
-    struct stat old;
-    if (like != nullptr && stat(like, &old) == 0 && S_ISREG(old.st_mode))
-        fchmod(fd, old.st_mode & 07777);
-    FILE *file = fdopen(fd, "wb");
+    bool kept = true;
+    if (like != nullptr) {
+        struct stat made;
+        kept = fstat(fd, &made) == 0;
+        if (kept && (made.st_uid != old.st_uid || made.st_gid != old.st_gid))
+            kept = fchown(fd, made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+                          made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) == 0;
+        kept = kept && fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    FILE *file = kept ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
         const int cause = errno;
         close(fd);
@@ -220,6 +261,30 @@ FILE *rk_create_new(const char *path, const char *like)
         errno = cause;
     }
     return file;
+}
+
+FILE *rk_open_to_rewrite(const char *path)
+{
+    const int fd = path != nullptr ? open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return nullptr;
+    block_again(fd);
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int cause = errno;
+        close(fd);
+        errno = cause;
+    }
+    return file;
+}
+
+bool rk_cut_at_position(FILE *file)
+{
+    if (file == nullptr || std::fflush(file) != 0)
+        return false;
+    const int fd = fileno(file);
+    const off_t length = lseek(fd, 0, SEEK_CUR);
+    return length >= 0 && ftruncate(fd, length) == 0;
 }
 
 bool rk_flush_to_disk(FILE *file)
@@ -257,6 +322,11 @@ bool rk_remove(const char *path)
 long rk_process_id()
 {
     return static_cast<long>(getpid());
+}
+
+bool rk_process_gone(long pid)
+{
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool rk_environment(const char *name, std::string &value)

@@ -304,14 +304,18 @@ bool rk_list_folder(const char *folder, std::vector<std::string> &names)
 rk_path_kind rk_kind_of(const char *path)
 {
     const std::wstring name = wide(path);
-    if (name.empty())
+    if (name.empty()) {
+        errno = ENOENT;
         return rk_path_kind::absent;
+    }
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
+        errno = error_number(error);
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? rk_path_kind::absent
-                                                                               : rk_path_kind::other;
+                                                                               : rk_path_kind::unknown;
     }
+    errno = EISDIR;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return rk_path_kind::other;
     // A device name (NUL, CON) has attributes too; only a file on a disk is
@@ -322,6 +326,39 @@ rk_path_kind rk_kind_of(const char *path)
     const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
     CloseHandle(handle);
     return disk ? rk_path_kind::regular : rk_path_kind::other;
+}
+
+namespace {
+
+// What GetFileInformationByHandle tells of `path` (a folder too).
+bool file_information(const char *path, BY_HANDLE_FILE_INFORMATION &info)
+{
+    const std::wstring name = wide(path);
+    if (name.empty())
+        return false;
+    HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+} // namespace
+
+bool rk_may_rename_over(const char *path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return file_information(path, info) && info.nNumberOfLinks == 1;
+}
+
+bool rk_same_folder(const char *a, const char *b)
+{
+    BY_HANDLE_FILE_INFORMATION info_a;
+    BY_HANDLE_FILE_INFORMATION info_b;
+    return file_information(a, info_a) && file_information(b, info_b) &&
+           info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
 bool rk_is_link(const char *path)
@@ -383,6 +420,36 @@ FILE *rk_create_new(const char *path, const char *)
     return file;
 }
 
+FILE *rk_open_to_rewrite(const char *path)
+{
+    const std::wstring name = wide(path);
+    if (name.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        fail_errno();
+        return nullptr;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = descriptor_of(handle, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    return fd < 0 ? nullptr : stream_of(fd, "wb");
+}
+
+bool rk_cut_at_position(FILE *file)
+{
+    if (file == nullptr || std::fflush(file) != 0)
+        return false;
+    const long long length = _ftelli64(file);
+    return length >= 0 && _chsize_s(_fileno(file), length) == 0;
+}
+
 bool rk_flush_to_disk(FILE *file)
 {
     if (file == nullptr)
@@ -422,6 +489,18 @@ bool rk_remove(const char *path)
 long rk_process_id()
 {
     return static_cast<long>(GetCurrentProcessId());
+}
+
+bool rk_process_gone(long pid)
+{
+    if (pid <= 0)
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 bool rk_environment(const char *name, std::string &value)
