@@ -41,8 +41,9 @@ void copy_bounded(char *dest, const char *src, size_t size)
 
 int32_t read_int(const char *text)
 {
-    long v = std::strtol(text, nullptr, 10);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(v)));
+    // long long: 64 bits on every system (long has 32 on Windows).
+    long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v)));
 }
 
 void convert(const char *text, void *value, iniTypeKey type)

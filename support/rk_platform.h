@@ -38,10 +38,12 @@ FILE *rk_fopen_regular(const char *path);
 
 // Reads `size` bytes at `position` of the open file into `buffer`, going on
 // after interrupted and partial reads. Gives the bytes read, less than
-// `size` only at the end of the file, or -1 on an I/O error (errno set). On
-// POSIX the descriptor's offset stays where it was, so readers that share a
-// descriptor (across fork(), say) never mix; on Windows the position goes
-// with each read (an OVERLAPPED offset) and the offset is left behind it.
+// `size` only at the end of the file, or -1 on an I/O error (errno set).
+// The position goes with each read (pread; on Windows an OVERLAPPED
+// offset) and the descriptor's offset stays where it was, so readers that
+// share a descriptor (across fork(), say) never mix. (On Windows the offset
+// is put back after the read: two threads reading one descriptor at once
+// get the right bytes, but a stream on it may not.)
 long long rk_pread_full(int fd, void *buffer, std::size_t size, long long position);
 
 // Closes a descriptor of rk_open_regular; 0, or -1 with errno set.

@@ -86,10 +86,12 @@ int error_number(DWORD error)
         return ENOSPC;
     case ERROR_FILENAME_EXCED_RANGE:
         return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+        // A name no file can have (a line feed in it, say) names no file.
+        return ENOENT;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
-    case ERROR_INVALID_NAME:
     case ERROR_INVALID_PARAMETER:
         return EINVAL;
     default:
@@ -181,8 +183,13 @@ long long rk_pread_full(int fd, void *buffer, std::size_t size, long long positi
         errno = EBADF;
         return -1;
     }
+    // A read at an OVERLAPPED offset moves the file's offset: it is put
+    // back, so that a stream on the descriptor reads on where it was.
+    LARGE_INTEGER offset{};
+    const bool kept = SetFilePointerEx(handle, LARGE_INTEGER{}, &offset, FILE_CURRENT) != 0;
     char *at = static_cast<char *>(buffer);
     std::size_t done = 0;
+    bool failed = false;
     while (done < size) {
         const std::size_t left = size - done;
         const DWORD ask = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
@@ -192,15 +199,21 @@ long long rk_pread_full(int fd, void *buffer, std::size_t size, long long positi
         where.OffsetHigh = static_cast<DWORD>(from >> 32);
         DWORD got = 0;
         if (!ReadFile(handle, at + done, ask, &got, &where)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            return fail_errno();
+            failed = GetLastError() != ERROR_HANDLE_EOF;
+            if (failed)
+                fail_errno();
+            break;
         }
         if (got == 0)
             break;
         done += got;
     }
-    return static_cast<long long>(done);
+    if (kept) {
+        const int cause = errno;
+        SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN);
+        errno = cause;
+    }
+    return failed ? -1 : static_cast<long long>(done);
 }
 
 int rk_close(int fd)

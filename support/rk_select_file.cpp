@@ -111,7 +111,9 @@ datafilelist *new_node(const char *name, int32_t day, int32_t month, int32_t yea
 // day; false when it does not read as a date.
 bool name_date(const char *name, int32_t &day, int32_t &month, int32_t &year)
 {
-    char text[9] = {};
+    // Eight characters and the zero; the room beyond is for GCC 12, which
+    // cannot tell once rk_reverseDate is inlined that it stays within them.
+    char text[16] = {};
     const size_t length = std::strlen(name);
     if (length > 7)
         std::memcpy(text, name + 7, std::min<size_t>(length - 7, 8));

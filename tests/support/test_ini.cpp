@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -250,8 +252,13 @@ TEST(IniRead, OpenFailuresAndWrongModes)
 TEST(IniRead, WhatIsNotARegularFileIsNotOpened)
 {
     TempDir dir;
+#ifdef _WIN32
+    const std::string others[] = {dir.path(), "NUL"};
+#else
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    for (const std::string &path : {dir.file("fifo"), dir.path(), std::string("/dev/zero")}) {
+    const std::string others[] = {dir.file("fifo"), dir.path(), "/dev/zero"};
+#endif
+    for (const std::string &path : others) {
         EXPECT_EQ(nullptr, rk_iniOpen(path.c_str(), iniRead)) << path;
         iniFileStruct *edit = rk_iniOpen(path.c_str(), iniEditInPlace);
         ASSERT_NE(nullptr, edit) << path;
@@ -260,9 +267,11 @@ TEST(IniRead, WhatIsNotARegularFileIsNotOpened)
         EXPECT_EQ(1, rk_iniWriteValue(edit, "s", "k", iniInt, &one));
         EXPECT_EQ(0, rk_iniClose(edit)) << path;
     }
+#ifndef _WIN32
     struct stat info;
     ASSERT_EQ(stat(dir.file("fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+#endif
 }
 
 // Edits of a file in the test's folder, saved back under its own name.

@@ -70,11 +70,14 @@ int run_program(const std::string &program, const std::vector<std::string> &args
     std::fflush(stdout);
     std::fflush(stderr);
     const int saved[3] = {_dup(0), _dup(1), _dup(2)};
-    const int out_fd = out.empty() ? _open("NUL", _O_WRONLY) : _open(out.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    const int out_fd = out.empty() ? -1 : _open(out.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
     const int err_fd = _open(err.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
     if (input != -1)
         _dup2(input, 0);
-    _dup2(out_fd, 1);
+    if (out_fd < 0)
+        _close(1);
+    else
+        _dup2(out_fd, 1);
     _dup2(err_fd, 2);
     // Each argument quoted, as the program's startup code splits them again.
     std::vector<std::string> quoted = {"\"" + program + "\""};
@@ -89,7 +92,8 @@ int run_program(const std::string &program, const std::vector<std::string> &args
         _dup2(saved[fd], fd);
         _close(saved[fd]);
     }
-    _close(out_fd);
+    if (out_fd >= 0)
+        _close(out_fd);
     _close(err_fd);
     return status < 0 ? -3 : static_cast<int>(status);
 }

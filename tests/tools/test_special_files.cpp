@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "header/sq_lib_header.h"
@@ -71,6 +73,7 @@ TEST_F(SpecialFiles, MegdumpRefusesWhatIsNoRegularFileWithoutWaiting)
             EXPECT_EQ(run.out, "");
         }
     }
+#ifndef _WIN32
     // Standard input that is a pipe, named as the file.
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"/dev/stdin"}, {"--samples", "1", "0", "1", "/dev/stdin"}}) {
@@ -79,6 +82,7 @@ TEST_F(SpecialFiles, MegdumpRefusesWhatIsNoRegularFileWithoutWaiting)
         EXPECT_EQ(run.err, "megdump: /dev/stdin: not a regular file\n");
         EXPECT_EQ(run.out, "");
     }
+#endif
 }
 
 TEST_F(SpecialFiles, AFifoWhereTheMasterHeaderIsLookedForIsPassedOver)
@@ -162,6 +166,9 @@ TEST_F(SpecialFiles, MessagesNameTheirOwnCause)
 // must be made at its own position for every value to be right.
 TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork()";
+#else
     fixtures::TempDir dir;
     fixtures::SampleLayout layout;
     layout.nchan = 8;
@@ -210,6 +217,7 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
     for (const pid_t pid : children)
         EXPECT_EQ(tools_tests::wait_or_kill(pid), 0) << "a forked reader got wrong values";
     std::fclose(shared);
+#endif
 }
 
 } // namespace
