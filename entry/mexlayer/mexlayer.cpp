@@ -430,14 +430,34 @@ Call::~Call()
         destroy(a);
 }
 
+namespace {
+
+#ifdef MEG_MEX_HOST_NAMES
+Entry g_entry = nullptr;
+#else
+Entry g_entry = mexFunction;
+#endif
+
+} // namespace
+
+void set_entry(Entry entry)
+{
+#ifdef MEG_MEX_HOST_NAMES
+    g_entry = entry;
+#else
+    g_entry = entry != nullptr ? entry : mexFunction;
+#endif
+}
+
 Call call(int nlhs, const std::vector<const mxArray *> &inputs)
 {
     Call result;
     std::vector<mxArray *> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
     g_console.clear();
     try {
-        mexFunction(nlhs, plhs.data(), static_cast<int>(inputs.size()),
-                    const_cast<const mxArray **>(inputs.data()));
+        if (g_entry == nullptr)
+            mexErrMsgTxt("No entry point.");
+        g_entry(nlhs, plhs.data(), static_cast<int>(inputs.size()), const_cast<const mxArray **>(inputs.data()));
     } catch (const Raised &e) {
         result.raised = true;
         result.error = e.message;
