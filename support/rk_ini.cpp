@@ -158,18 +158,31 @@ bool can_be_written(const char *section, const char *key)
     return n >= 0 && static_cast<size_t>(n) < sizeof line - 1 && slot_has_key(line, key, iniInt);
 }
 
-// Gives the slot a line feed at its end when it has none, so that a line
+// Gives the slot the line end `end` when it has none, so that a line
 // put after it starts a line of its own in the saved file.
-bool end_slot_line(char *slot)
+bool end_slot_line(char *slot, const char *end)
 {
     size_t n = std::strlen(slot);
     if (n > 0 && slot[n - 1] == '\n')
         return true;
-    if (n + 1 >= RK_INI_LINE_SIZE)
+    const size_t more = std::strlen(end);
+    if (n + more >= RK_INI_LINE_SIZE)
         return false;
-    slot[n] = '\n';
-    slot[n + 1] = '\0';
+    std::memcpy(slot + n, end, more + 1);
     return true;
+}
+
+// The line end of the file the table was read from, so that an edited file
+// keeps the line ends it had: CR LF when its first line that ends does so
+// with a carriage return, else a line feed alone.
+const char *line_end(const iniFileStruct *ini)
+{
+    for (int i = 0; i < ini->nLines; ++i) {
+        const size_t n = strnlen(ini->lines[i], RK_INI_LINE_SIZE);
+        if (n > 0 && ini->lines[i][n - 1] == '\n')
+            return n > 1 && ini->lines[i][n - 2] == '\r' ? "\r\n" : "\n";
+    }
+    return "\n";
 }
 
 // A table that can take one more line.
@@ -522,7 +535,8 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     char composed[RK_INI_LINE_SIZE];
     if (!format_value(text, sizeof text, type, value))
         return 0;
-    int n = std::snprintf(composed, sizeof composed, "%s=%s\n", key, text);
+    const char *end = line_end(ini);
+    int n = std::snprintf(composed, sizeof composed, "%s=%s%s", key, text, end);
     // The line must read back as this key: a one-letter key with an empty
     // value makes a line too short to be a key line.
     if (n < 0 || static_cast<size_t>(n) >= sizeof composed || slot_is_any_section(composed) ||
@@ -533,9 +547,9 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     if (header < 0) {
         if (!has_room(ini))
             return 0;
-        if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1]))
+        if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1], end))
             return 0;
-        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]\n", section);
+        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]%s", section, end);
         header = ini->nLines++;
     }
     if (header == RK_INI_MAX_LINES - 1)
@@ -551,7 +565,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     }
 
     // The section has no such key: it becomes the section's first line.
-    if (!has_room(ini) || !end_slot_line(ini->lines[header]))
+    if (!has_room(ini) || !end_slot_line(ini->lines[header], end))
         return 0;
     const int slot = header + 1;
     std::memmove(ini->lines[slot + 1], ini->lines[slot],

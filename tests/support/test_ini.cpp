@@ -332,6 +332,24 @@ TEST_F(IniEdit, LastLineWithoutLineFeedGetsOne)
               }));
 }
 
+// A file written on Windows keeps its CR LF line ends: the lines put in
+// end as the file's own do (reading them is in FindsKeysByTheFileRules).
+TEST_F(IniEdit, CrLfLineEndsAreKept)
+{
+    const std::string before = "[paths]\r\ndata_root = c:/data\r\nraw_data=c:/raw \r\n";
+    EXPECT_EQ("[paths]\r\nk=3\r\ndata_root = c:/data\r\nraw_data=e:/raw\r\n[new]\r\nn=4\r\n",
+              edit(before, [](iniFileStruct *ini) {
+                  int32_t k = 3, n = 4;
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "paths", "raw_data", iniString, "e:/raw"));
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "paths", "k", iniInt, &k));
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "new", "n", iniInt, &n));
+              }));
+    EXPECT_EQ("[a]\r\nk=1\r\n[b]\r\nn=2\r\n", edit("[a]\r\nk=1", [](iniFileStruct *ini) {
+                  int32_t v = 2;
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "b", "n", iniInt, &v));
+              }));
+}
+
 TEST_F(IniEdit, RefusesWhatTheFileCannotHold)
 {
     const std::string before = "[a]\nk=1\n";
