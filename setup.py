@@ -1,6 +1,5 @@
-"""Builds the Python package megread for pip: the library's sources, the
-tools' checked recording and header walk, and the pybind11 module, into one
-extension, megread._megread. The package's metadata is in pyproject.toml.
+"""Builds the Python package megread for pip: the library's sources and the
+pybind11 module, into one extension, megread._megread. The package's metadata is in pyproject.toml.
 
     pip install --no-build-isolation .
 """
@@ -20,7 +19,7 @@ def sources():
     files = []
     for folder in LIBRARY:
         files += sorted(glob.glob(os.path.join(folder, "*.cpp")))
-    return files + ["tools/recording.cpp", "tools/header_fields.cpp", "python/megread_module.cpp"]
+    return files + ["python/megread_module.cpp"]
 
 
 def pybind11_includes():

@@ -10,6 +10,10 @@
 // the terminating zero).
 constexpr int SQ_NAME_SIZE = 256;
 
+// The words of the one fault of a channel count that no header holds, for
+// every reader of samples (with the value of nchan).
+#define SQ_BAD_NCHAN_TEXT "nchan %d outside the 1 to 640 channels a header can hold"
+
 // At most this many channels are read in one call.
 constexpr int SQ_MAX_READ_CHANNELS = 640;
 

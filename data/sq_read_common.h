@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "data/sq_lib_file.h"
+
 namespace sq_read_detail {
 
 // The readers' messages, one place each; all go to the standard error stream.
@@ -21,7 +23,7 @@ inline constexpr char flag_layout[] = "\n ERROR in sq_read_data_flag! Only multi
 inline constexpr char flag_type[] = "\n ERROR in sq_read_data_flag! Illegal data type (%d)";
 inline constexpr char flag_channel[] = "\n ERROR in sq_read_data_flag! Illegal ch number (%d)";
 // A channel count no header holds: a chunk of whole time points would not fit.
-inline constexpr char bad_nchan[] = "\n ERROR! nchan %d outside the 1 to 640 channels a header can hold";
+inline constexpr char bad_nchan[] = "\n ERROR! " SQ_BAD_NCHAN_TEXT;
 } // namespace msg
 
 // The time points a time-multiplexed read delivers: at most `ntpdata`, none

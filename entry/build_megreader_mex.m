@@ -1,16 +1,17 @@
 function outdir = build_megreader_mex(outdir)
-% BUILD_MEGREADER_MEX  Build the plug-ins megmeta and megsamples with mex.
+% BUILD_MEGREADER_MEX  Build the plug-ins megmeta, megsamples and
+% megft_recording (the toolbox's) with mex.
 %
 %   build_megreader_mex            builds into the folder mex/ of the project
 %   build_megreader_mex(OUTDIR)    builds into OUTDIR
 %   run('<project>/entry/build_megreader_mex.m')   the same, from anywhere
 %
-%   In MATLAB it gives megmeta and megsamples as .mexw64 (Windows, with the
+%   In MATLAB it gives the plug-ins as .mexw64 (Windows, with the
 %   MinGW-w64 compiler MATLAB supports), .mexa64 (Linux) or .mexmaci64 /
 %   .mexmaca64 (macOS); in GNU Octave as .mex. Each plug-in holds the whole
 %   library (C++17), with the C and C++ runtime linked in on Windows, so it
-%   needs no compiler DLL. The help texts megmeta.m and megsamples.m are
-%   copied beside them. Add OUTDIR to the path to use them.
+%   needs no compiler DLL. Their help texts (megmeta.m ...) are copied
+%   beside them. Add OUTDIR to the path to use them.
 %
 %   MATLAB builds with the 32-bit compatible array dimensions
 %   (-compatibleArrayDims), whose operations are the *_700 functions the
@@ -32,9 +33,10 @@ function outdir = build_megreader_mex(outdir)
                                 'UniformOutput', false)]; %#ok<AGROW>
   end
   entry = @(names) cellfun(@(name) fullfile(here, name), names, 'UniformOutput', false);
-  plugins = struct('name', {'megmeta', 'megsamples'}, ...
+  plugins = struct('name', {'megmeta', 'megsamples', 'megft_recording'}, ...
                    'sources', {entry({'megmeta.cpp', 'header_struct.cpp', 'entry_files.cpp'}), ...
-                               entry({'megsamples.cpp', 'entry_files.cpp'})});
+                               entry({'megsamples.cpp', 'entry_files.cpp'}), ...
+                               entry({'megft_recording.cpp', 'entry_files.cpp'})});
 
   in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   defines = {};

@@ -2,14 +2,12 @@
 // nested MATLAB struct.
 #include "mex.h"
 
-#include <cstdio>
-#include <memory>
+#include <cstring>
 #include <new>
 
+#include "data/sq_recording.h"
 #include "entry/entry.h"
 #include "entry/header_struct.h"
-#include "header/sq_lib_header.h"
-#include "support/rk_stream.h"
 
 namespace {
 
@@ -35,29 +33,30 @@ const char *read_header_struct(const mxArray *input, mxArray **out)
     // we could open.
     if (!sq_take_name(input, name, name_size))
         return "File not found.";
-
-    std::unique_ptr<header640> h(new (std::nothrow) header640());
-    if (!h)
-        return "Not enough memory for the header.";
-    if (biomagreader(h.get(), name) != 0)
-        return "File not found.";
-    *out = header_struct(*h);
-    return nullptr;
+    sq_result result;
+    sq_recording *recording = sq_recording_open(name, SQ_OPEN_ANY, &result);
+    if (recording == nullptr)
+        return result.status == SQ_NO_MEMORY ? "Not enough memory for the header." : "File not found.";
+    const char *error = nullptr;
+    try {
+        *out = header_struct(*sq_recording_header(recording));
+    } catch (const std::bad_alloc &) {
+        error = "Not enough memory for the header.";
+    }
+    sq_recording_free(recording);
+    return error;
 }
 
 } // namespace
 
 int biomagreader(header640 *header, char *path)
 {
-    FILE *file = sq_open_recording(path);
-    if (file == nullptr)
+    sq_recording *recording = sq_recording_open(path, SQ_OPEN_ANY, nullptr);
+    if (recording == nullptr)
         return -1;
-    // The record is trivially copyable: building the result in place spares
-    // a 300 kB temporary on the caller's stack.
-    rk_read_error_scope reads;
-    new (header) header640(sq_read_header(file, path));
-    std::fclose(file);
-    return reads.error() == 0 ? 0 : -1;
+    std::memcpy(static_cast<void *>(header), sq_recording_header(recording), sizeof *header);
+    sq_recording_free(recording);
+    return 0;
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

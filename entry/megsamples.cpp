@@ -14,6 +14,7 @@
 #include <string>
 
 #include "data/sq_lib_file.h"
+#include "data/sq_recording.h"
 #include "entry/entry.h"
 #include "header/sq_lib_header.h"
 #include "support/rk_ini.h"
@@ -220,38 +221,37 @@ Outcome read_samples(const mxArray *const prhs[])
     return outcome;
 }
 
-// Opens `path`, reads its header and hands both to `read`; -1 when it is no
-// file that can be opened.
-template <typename Read>
-int read_recording(char *path, const Read &read)
+// The recording at `path` for the plug-in's reads, or null when it is no
+// file that can be opened, its header cannot be read or held.
+sq_recording *open_recording(char *path)
 {
-    FILE *file = sq_open_recording(path);
-    if (file == nullptr)
-        return -1;
-    rk_read_error_scope reads;
-    std::unique_ptr<header640> h(new (std::nothrow) header640(sq_read_header(file, path)));
-    if (h && reads.error() == 0)
-        read(*h, file);
-    else if (!h)
+    sq_result result;
+    sq_recording *recording = sq_recording_open(path, SQ_OPEN_ANY, &result);
+    if (recording == nullptr && result.status == SQ_NO_MEMORY)
         std::fputs("\n ERROR! Not enough memory for data transfer\n", stderr);
-    std::fclose(file);
-    return reads.error() == 0 ? 0 : -1;
+    return recording;
 }
 
 } // namespace
 
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path)
 {
-    return read_recording(path, [&](const header640 &h, FILE *file) {
-        sq_read_data_ref(buffers, h, n, list, offset, npoints, file);
-    });
+    sq_recording *recording = open_recording(path);
+    if (recording == nullptr)
+        return -1;
+    const sq_status status = sq_recording_read_rows_as_stored(recording, buffers, n, list, offset, npoints, nullptr);
+    sq_recording_free(recording);
+    return status == SQ_OK ? 0 : -1;
 }
 
 int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path)
 {
-    return read_recording(path, [&](const header640 &h, FILE *file) {
-        sq_read_data_matrix(matrix, h, n, list, offset, npoints, file);
-    });
+    sq_recording *recording = open_recording(path);
+    if (recording == nullptr)
+        return -1;
+    const sq_status status = sq_recording_read_as_stored(recording, list, n, offset, npoints, matrix, nullptr);
+    sq_recording_free(recording);
+    return status == SQ_OK ? 0 : -1;
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

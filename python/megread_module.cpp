@@ -1,7 +1,8 @@
 // The C++ half of the Python package megread: a recording's header as a
-// dictionary and its samples as a float64 array, read through the tools'
-// checked recording, with failures raised as Python exceptions; one call
-// per file, or a Recording that keeps the file open between reads.
+// dictionary, what the library says of its channels, trigger, segments and
+// trials, and its samples as float64 read straight into NumPy's storage,
+// with failures raised as Python exceptions; one call per file, or a
+// Recording that keeps the file open between reads.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -12,43 +13,43 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/sq_recording.h"
+#include "header/sq_header_fields.h"
 #include "support/sq_message.h"
-#include "tools/header_fields.h"
-#include "tools/recording.h"
 
 namespace py = pybind11;
 
 namespace {
 
-using megtools::Recording;
-using megtools::RecordingError;
+using Recording = sq_recording;
 
 // Raises the Python exception of a recording's failure: the OSError subclass
 // of its errno for a file that cannot be opened (FileNotFoundError,
 // PermissionError, IsADirectoryError; OSError with EINVAL for a FIFO, a pipe
-// or a device) or read (OSError with EIO, say), ValueError for the rest.
-// `path` is the caller's own object, which the OSError names as open() does.
-[[noreturn]] void throw_python(const RecordingError &e, const py::object &path)
+// or a device) or read (OSError with EIO, say), MemoryError when memory ran
+// out, ValueError for the rest. `path` is the caller's own object, which the
+// OSError names as open() does.
+[[noreturn]] void throw_python(const sq_result &e, const py::object &path)
 {
-    if (e.kind() == RecordingError::Kind::cannot_open || e.kind() == RecordingError::Kind::read_failed) {
-        const std::string cause = e.kind() == RecordingError::Kind::cannot_open
-                                      ? megtools::cannot_open_text(e.error_number())
-                                      : std::strerror(e.error_number());
+    if (e.status == SQ_NO_MEMORY)
+        throw std::bad_alloc();
+    if (e.status == SQ_CANNOT_OPEN || e.status == SQ_READ_FAILED) {
+        const char *cause = e.status == SQ_CANNOT_OPEN ? sq_cannot_open_text(e.error_number)
+                                                       : std::strerror(e.error_number);
         // OSError(errno, text, filename) is the subclass of the errno.
-        PyObject *error = PyObject_CallFunction(PyExc_OSError, "isO", e.error_number(), cause.c_str(), path.ptr());
+        PyObject *error = PyObject_CallFunction(PyExc_OSError, "isO", e.error_number, cause, path.ptr());
         if (error != nullptr) {
             PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error)), error);
             Py_DECREF(error);
         }
         throw py::error_already_set();
     }
-    throw py::value_error(e.what());
+    throw py::value_error(e.message);
 }
 
 // The library's messages of one call, kept while the call runs (without the
@@ -93,7 +94,7 @@ private:
 // Builds Python objects from the walk: megmeta's structs become dicts, its
 // struct arrays lists of dicts, its columns of numbers 1-D numpy arrays
 // (int64 for int and byte fields, float64 for float fields), texts str.
-class DictBuilder : public megtools::HeaderVisitor {
+class DictBuilder : public sq_fields::HeaderVisitor {
 public:
     py::dict result() const { return result_; }
 
@@ -178,8 +179,20 @@ private:
     py::dict result_;
 };
 
+using Handle = std::unique_ptr<Recording, void (*)(Recording *)>;
+
+// Raises the failure of a call on an open recording, naming its file.
+[[noreturn]] void throw_failure(const Recording &recording, const sq_result &e)
+{
+    const char *name = sq_recording_path(&recording);
+    PyObject *filename = PyUnicode_DecodeFSDefaultAndSize(name, static_cast<Py_ssize_t>(std::strlen(name)));
+    if (filename == nullptr)
+        throw py::error_already_set();
+    throw_python(e, py::reinterpret_steal<py::object>(filename));
+}
+
 // Opens the recording at `path` (str, bytes or os.PathLike).
-std::unique_ptr<Recording> open(const py::object &path)
+Handle open(const py::object &path)
 {
     py::detail::make_caster<std::filesystem::path> converted;
     if (!converted.load(path, true))
@@ -187,46 +200,80 @@ std::unique_ptr<Recording> open(const py::object &path)
                              std::string(py::str(py::type::of(path).attr("__name__"))));
     const std::string name = py::detail::cast_op<std::filesystem::path &>(converted).string();
     Messages messages;
-    std::unique_ptr<Recording> recording;
-    try {
+    sq_result result;
+    Handle recording(nullptr, &sq_recording_free);
+    {
         py::gil_scoped_release unlocked;
         const sq_message_scope scope(&Messages::receive, &messages);
-        recording = std::make_unique<Recording>(name);
-    } catch (const RecordingError &e) {
-        messages.emit();
-        throw_python(e, path);
+        recording.reset(sq_recording_open(name.c_str(), SQ_OPEN_RECORDING, &result));
     }
     messages.emit();
+    if (!recording)
+        throw_python(result, path);
     return recording;
 }
 
 py::dict header_dict(const Recording &recording, bool all_entries)
 {
     DictBuilder builder;
-    megtools::walk_header(recording.header(), builder,
-                          all_entries ? megtools::Entries::all : megtools::Entries::in_use);
+    sq_fields::walk_header(*sq_recording_header(&recording), builder,
+                           all_entries ? sq_fields::Entries::all : sq_fields::Entries::in_use);
     return builder.result();
 }
 
-// Widens the count = `rows` x `width` floats that start count floats into
-// `values` into the count doubles of `values`, in place, row k times
-// factors[k] when `factors` is given. Double i covers floats 2i and 2i + 1
-// of the buffer, which hold the sources of doubles 2i - count and
-// 2i + 1 - count, both already widened when i < count: the samples need no
-// second buffer.
-void widen_in_place(double *values, std::size_t rows, std::size_t width, const double *factors)
+// The library's layout of the samples.
+py::dict layout_dict(const Recording &recording)
 {
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(values);
-    const unsigned char *floats = bytes + rows * width * sizeof(float);
-    for (std::size_t k = 0, i = 0; k < rows; ++k) {
-        const double factor = factors != nullptr ? factors[k] : 1.0;
-        for (std::size_t end = i + width; i < end; ++i) {
-            float f;
-            std::memcpy(&f, floats + i * sizeof f, sizeof f);
-            const double d = factors != nullptr ? f * factor : f;
-            std::memcpy(bytes + i * sizeof d, &d, sizeof d);
-        }
+    const sq_layout l = sq_recording_layout(&recording);
+    py::dict d;
+    d["value_width"] = l.value_width;
+    d["multiplexed"] = l.multiplexed;
+    d["stride"] = l.stride;
+    d["points_stored"] = l.points_stored;
+    d["points_held"] = l.points_held;
+    return d;
+}
+
+// The channel table: for each channel (from 0) its kind, coils, SI unit
+// ("" for none) and the factor to it.
+py::list channel_list(const Recording &recording)
+{
+    const int nchan = std::min(sq_recording_header(&recording)->nchan, SQ_MAX_CHANNELS);
+    py::list out;
+    for (int c = 1; c <= nchan; ++c) {
+        sq_channel channel;
+        sq_result result;
+        if (sq_recording_channel(&recording, c, &channel, &result) != SQ_OK)
+            throw_failure(recording, result);
+        py::dict d;
+        d["kind"] = sq_channel_kind_name(channel.kind);
+        d["coils"] = channel.coils;
+        d["unit"] = std::string(channel.unit.si);
+        d["factor"] = channel.unit.factor;
+        out.append(d);
     }
+    return out;
+}
+
+// Segments or trials as dicts of their time points.
+py::list span_list(const Recording &recording, bool trials)
+{
+    std::vector<sq_span> spans(SQ_MAX_TRIALS);
+    const int n = trials ? sq_recording_trials(&recording, spans.data(), SQ_MAX_TRIALS)
+                         : sq_recording_segments(&recording, spans.data(), SQ_MAX_TRIALS);
+    py::list out;
+    for (int i = 0; i < n; ++i) {
+        py::dict d;
+        d["start"] = spans[i].start;
+        d["length"] = spans[i].length;
+        d["type"] = spans[i].type;
+        if (trials) {
+            d["pre"] = spans[i].pre;
+            d["quality"] = spans[i].quality;
+        }
+        out.append(d);
+    }
+    return out;
 }
 
 // A request of channels (from 0; None for all of them) over time points
@@ -245,16 +292,14 @@ struct Request {
 Request check_request(const Recording &recording, const Channels &channels, long long start,
                       const Stop &last)
 {
-    const int nchan = recording.header().nchan;
-    const long long points = recording.points();
+    const int nchan = sq_recording_header(&recording)->nchan;
+    const long long points = sq_points_stored(*sq_recording_header(&recording));
     const long long stop = last.value_or(points);
-    const std::string &name = recording.path();
-    try {
-        // Samples without a reader are the cause, before any request is.
-        recording.check_readable();
-    } catch (const RecordingError &e) {
-        throw py::value_error(e.what());
-    }
+    const std::string name = sq_recording_path(&recording);
+    sq_result result;
+    // Samples without a reader are the cause, before any request is.
+    if (sq_recording_check_readable(&recording, &result) != SQ_OK)
+        throw py::value_error(result.message);
     std::vector<int> numbers;
     if (!channels) {
         // A count past the table is refused when the samples are read.
@@ -278,28 +323,23 @@ Request check_request(const Recording &recording, const Channels &channels, long
 }
 
 // Reads a checked request into `values`, rows of width() doubles, row k
-// times factors[k] when `factors` is given, without the GIL: the caller
-// makes sure that no one else uses `recording` meanwhile.
+// times factors[k] when `factors` is given, without the GIL: reads of one
+// recording from several threads run at once.
 void read_values(const Recording &recording, const Request &request, double *values, const double *factors)
 {
-    const std::size_t n = request.numbers.size();
-    const std::size_t width = request.width();
     Messages messages;
-    try {
+    sq_result result;
+    sq_status status;
+    {
         py::gil_scoped_release unlocked;
         const sq_message_scope scope(&Messages::receive, &messages);
-        recording.read(request.numbers, static_cast<int>(request.start), static_cast<int>(width),
-                       reinterpret_cast<float *>(values) + n * width);
-        widen_in_place(values, n, width, factors);
-    } catch (const RecordingError &e) {
-        messages.emit();
-        const std::string &name = recording.path();
-        PyObject *filename = PyUnicode_DecodeFSDefaultAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
-        if (filename == nullptr)
-            throw py::error_already_set();
-        throw_python(e, py::reinterpret_steal<py::object>(filename));
+        status = sq_recording_read_doubles(&recording, request.numbers.data(), request.numbers.size(),
+                                           static_cast<int>(request.start), static_cast<int>(request.width()),
+                                           values, SQ_CHANNEL_MAJOR, factors, &result);
     }
     messages.emit();
+    if (status != SQ_OK)
+        throw_failure(recording, result);
 }
 
 // Samples of a request of an open recording as a new array.
@@ -319,7 +359,7 @@ void samples_into(const Recording &recording, py::array out, const Channels &cha
 {
     const Request request = check_request(recording, channels, start, stop);
     const std::size_t rows = request.numbers.size();
-    const std::string &name = recording.path();
+    const std::string name = sq_recording_path(&recording);
     if (!py::isinstance<py::array_t<double>>(out) || out.ndim() != 2 ||
         !(out.flags() & py::array::c_style) || !out.writeable())
         throw py::value_error(name +
@@ -347,64 +387,53 @@ py::array_t<double> read_samples(const py::object &path, const Channels &channel
 }
 
 // megread.Recording: one open recording whose header is read once. Reads
-// run without the GIL, one at a time, and close waits for a read under
-// way. The mutex is only ever waited for with the GIL released, so a
-// thread holding it can always take the GIL back.
+// run without the GIL and side by side, under the library's shared lock;
+// close waits for the reads under way, with the GIL released.
 class OpenRecording {
 public:
-    explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(recording_->path()) {}
+    explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(sq_recording_path(recording_.get())) {}
 
-    py::dict header(bool all_entries)
+    py::dict header(bool all_entries) { return header_dict(recording(), all_entries); }
+    py::dict layout() { return layout_dict(recording()); }
+    py::list channels() { return channel_list(recording()); }
+    py::object trigger()
     {
-        const std::unique_lock<std::mutex> held = lock();
-        return header_dict(recording(), all_entries);
+        const int c = sq_recording_trigger(&recording());
+        return c > 0 ? py::object(py::int_(c - 1)) : py::object(py::none());
     }
+    py::list segments() { return span_list(recording(), false); }
+    py::list trials() { return span_list(recording(), true); }
 
     py::array_t<double> read(const Channels &channels, long long start, const Stop &stop)
     {
-        const std::unique_lock<std::mutex> held = lock();
         return samples(recording(), channels, start, stop);
     }
 
     void read_into(py::array out, const Channels &channels, long long start, const Stop &stop,
                    const py::array_t<double, py::array::c_style> &factors)
     {
-        const std::unique_lock<std::mutex> held = lock();
         samples_into(recording(), std::move(out), channels, start, stop, factors);
     }
 
     void close()
     {
-        const std::unique_lock<std::mutex> held = lock();
-        recording_.reset();
+        py::gil_scoped_release unlocked;
+        sq_recording_close(recording_.get());
     }
 
-    bool closed()
-    {
-        const std::unique_lock<std::mutex> held = lock();
-        return recording_ == nullptr;
-    }
+    bool closed() const { return sq_recording_closed(recording_.get()) != 0; }
 
     const std::string &name() const { return name_; }
 
 private:
-    std::unique_lock<std::mutex> lock()
-    {
-        std::unique_lock<std::mutex> held(mutex_, std::defer_lock);
-        py::gil_scoped_release unlocked;
-        held.lock();
-        return held;
-    }
-
     const Recording &recording() const
     {
-        if (recording_ == nullptr)
+        if (closed())
             throw py::value_error(name_ + ": I/O operation on a closed recording");
         return *recording_;
     }
 
-    std::mutex mutex_;
-    std::unique_ptr<Recording> recording_;
+    Handle recording_;
     std::string name_;
 };
 
@@ -445,17 +474,48 @@ nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
 reader, a file cut short).)");
 
+    m.def("unit_of",
+          [](const py::bytes &text) {
+              const std::string bytes = text;
+              const sq_unit unit = sq_unit_of(bytes.data(), bytes.size());
+              return py::make_tuple(std::string(unit.si), unit.factor);
+          },
+          py::arg("text"),
+          R"(The SI unit ("T", "V", "A", or "" for none) and the factor to it of the
+bytes of a unit text, by the library's unit table.)");
+    m.def("kind_of_type",
+          [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
+          py::arg("type"), "The kind of channel a header's type byte gives, as Recording.channels names it.");
+
     py::class_<OpenRecording>(m, "Recording", R"(A recording kept open: its header read once, samples read by span.
 
 Recording(path) opens the file and reads its header, with the library's
 messages as read_header gives them, and raises as read_header does. header() and
 read() then give what read_header and read_samples would, without opening
-the file again. Reads from several threads take turns. close() (or the end
-of a with block) closes the file; header() and read() on a closed
-recording raise ValueError.)")
+the file again; layout(), channels(), trigger(), segments() and trials()
+give what the library says of the recording. Reads from several threads run
+at the same time. close() (or the end of a with block) waits for the reads
+under way and closes the file; every call on a closed recording but close()
+raises ValueError.)")
         .def(py::init<const py::object &>(), py::arg("path"))
         .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
              "The header as a dict, as read_header gives it.")
+        .def("layout", &OpenRecording::layout,
+             R"(The layout of the samples as a dict: value_width (bytes of a stored value, 0 when
+no reader knows the storage), multiplexed (1 when the values of a time point lie
+together), stride, points_stored (the time points the header describes) and
+points_held (those the file holds for every channel).)")
+        .def("channels", &OpenRecording::channels,
+             R"(One dict per channel: kind ("meg", "reference", "eeg", "trigger",
+"auxiliary", "flag" or "other"), coils, unit (the SI unit "T", "V" or "A",
+"" when the unit text names none or the channel carries codes) and factor
+(from the unit of the text to the SI unit; 1 without one).)")
+        .def("trigger", &OpenRecording::trigger,
+             "The channel (from 0) that carries the trigger codes, or None.")
+        .def("segments", &OpenRecording::segments,
+             "The segments with a length: dicts of start (a time point from 0; -1 when its position in the\nfile begins no time point), length and type.")
+        .def("trials", &OpenRecording::trials,
+             "The trials in use: dicts of start (a time point from 0), length, pre, type and quality.")
         .def("read", &OpenRecording::read, py::arg("channels") = py::none(), py::arg("start") = 0,
              py::arg("stop") = py::none(),
              "Samples as a float64 array, as read_samples gives them, with the same exceptions.")
@@ -464,7 +524,8 @@ recording raise ValueError.)")
              R"(Reads samples as read() does into `out`, row k times factors[k].
 
 `out` is a writable C-contiguous float64 array of shape (len(channels),
-stop - start), filled without a second buffer: the way MNE's Raw reads.)")
+stop - start), filled by the library's double reader: the way MNE's Raw
+reads.)")
         .def("close", &OpenRecording::close, "Closes the file; closing again does nothing.")
         .def_property_readonly("closed", &OpenRecording::closed, "True once the recording is closed.")
         .def("__enter__",

@@ -9,14 +9,15 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/check-format.sh"
+"$root/scripts/build.sh" "$root/build" -DMEG_WERROR=ON
 # The tests set HOME to folders of their own; a test that forgets must not
 # see or change the real home folder.
 scratch_home=$(mktemp -d)
 trap 'rm -rf "$scratch_home"' EXIT
 HOME=$scratch_home ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
 
-"$root/scripts/build.sh" "$root/build-asan" -DMEG_SANITIZE=ON -DMEG_BUILD_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-asan" -DMEG_SANITIZE=ON -DMEG_BUILD_BENCH=OFF -DMEG_WERROR=ON
 HOME=$scratch_home ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
 
 "$root/scripts/fuzz.sh" 30

@@ -134,7 +134,7 @@ if ~(isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor
     fresh = megft_read_header(filename);
     hdr.orig = fresh.orig;
   end
-  [~, ~, factor] = megft_channels(hdr.orig, hdr.nChans);
+  [~, ~, factor] = megft_channels(megft_recording(filename), hdr.orig, hdr.nChans);
 end
 try
   data_type = hdr.orig.data_type;

@@ -23,10 +23,10 @@ function event = megft_read_event(filename, varargin)
 %                as sample, its length as duration, minus its pre-trigger
 %                time points as offset, its type as value and its quality
 %                mark as quality
-%     'segment'  each entry of the header's segment table that has a
-%                length: it begins where the earlier segments end (the
-%                first at sample 1), its length as duration, offset 0, its
-%                type as value
+%     'segment'  each segment of the library (MEGFT_RECORDING) that has a
+%                length and a place in the file: the time point where its
+%                samples begin (plus 1) as sample, its length as duration,
+%                offset 0, its type as value
 %     the label  each change of value of a channel whose HDR.chantype is
 %     of the     'trigger' (digital and flag channels, and a parameter
 %     channel    channel that is the recording's trigger): the first time
@@ -76,7 +76,7 @@ if ~isfield(hdr, 'orig') || ~all(isfield(hdr.orig, {'ch', 'smpl', 'sgmt'}))
   hdr.orig = fresh.orig;
 end
 
-[s1, t1] = segments(hdr.orig);
+[s1, t1] = segments(megft_recording(filename));
 [s2, t2] = trials(hdr.orig);
 [s3, t3] = changes(filename, hdr);
 sample = [s1.sample; s2.sample; s3.sample];
@@ -98,16 +98,12 @@ event = struct('type', columns{1}, 'value', columns{3}, 'sample', columns{2}, ..
 event = reshape(event, [], 1);
 end
 
-% The segment table: each segment with a length begins where the earlier
-% ones end (its start field holds a position in the file, not a time point).
-function [s, type] = segments(orig)
-n = min(max(orig.no_segments, 0), numel(orig.sgmt));
-table = orig.sgmt(1:n);
-len = max([table.ntptot], 0)';
-first = 1 + [0; cumsum(len(1:end - 1))];
-used = len > 0;
-codes = [table.type]';
-s = columns(first(used), codes(used), zeros(nnz(used), 1), len(used), nan(nnz(used), 1));
+% The library's segments that have a place in the file.
+function [s, type] = segments(description)
+table = description.segments;
+used = table.start >= 0;
+s = columns(table.start(used) + 1, table.type(used), zeros(nnz(used), 1), table.length(used), ...
+            nan(nnz(used), 1));
 type = repmat({'segment'}, nnz(used), 1);
 end
 

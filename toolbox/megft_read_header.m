@@ -16,10 +16,12 @@ function hdr = megft_read_header(filename)
 %     chantype     nChans x 1 cell array: 'megmag' (one coil), 'megaxial'
 %                  (two coils or more), 'refmag' (a reference of one coil),
 %                  'refgrad' (a reference of two coils or more), 'eeg',
-%                  'trigger' (digital and flag channels, and a parameter
-%                  channel that is the recording's trigger) or 'misc'
-%     chanunit     nChans x 1 cell array: 'T' and 'V' for channels recorded
-%                  in (femto, pico, nano, micro, milli) teslas or volts,
+%                  'trigger' (digital and flag channels, the channel
+%                  itri names and a parameter channel labelled TRIGGER)
+%                  or 'misc', as the library (megft_recording) gives them
+%     chanunit     nChans x 1 cell array: 'T', 'V' and 'A' for channels
+%                  recorded in (femto, pico, nano, micro, milli, kilo)
+%                  teslas, volts or amperes (teslas only on MEG channels),
 %                  'unknown' for trigger channels and channels without a
 %                  unit, else the recording's own unit text
 %     grad         the magnetic and magnetic reference channels: label,
@@ -58,12 +60,13 @@ if isempty(orig.stname)
 end
 
 nchan = min(max(orig.nchan, 0), numel(orig.ch));
-[chantype, chanunit, factor] = megft_channels(orig, nchan);
+description = megft_recording(filename);
+[chantype, chanunit, factor] = megft_channels(description, orig, nchan);
 
 hdr = struct();
 hdr.Fs = orig.smpfq;
 hdr.nChans = nchan;
-hdr.nSamples = samples_held(orig, nchan, filename);
+hdr.nSamples = description.points_held;
 hdr.nSamplesPre = 0;
 if orig.multiplexed_data == 0
   hdr.nSamplesPre = min(max(orig.ntppre, 0), hdr.nSamples);
@@ -100,42 +103,6 @@ for c = 1:nchan
   end
   label{c} = text;
 end
-end
-
-% Time points per channel the header describes, cut to what the file
-% holds, so that a read never runs into a part the file lacks.
-function n = samples_held(orig, nchan, filename)
-if orig.multiplexed_data == 1
-  n = orig.ntpdata;
-elseif orig.multiplexed_data == 0
-  n = orig.ntpch;
-else
-  n = 0;
-end
-n = max(n, 0);
-switch orig.data_type
-  case {0, 3, 6}
-    width = 2;
-  case {1, 2, 4, 5}
-    width = 4;
-  otherwise
-    return;
-end
-info = dir(filename);
-if nchan == 0 || numel(info) ~= 1
-  return;
-end
-values = floor((info.bytes - orig.start_data) / width);
-if orig.multiplexed_data == 1
-  held = floor(values / nchan);
-else
-  stride = orig.ntpch;
-  if orig.ave_alignement == 1
-    stride = 64 * ceil(stride / 64);
-  end
-  held = values - (nchan - 1) * stride;
-end
-n = max(0, min(n, held));
 end
 
 % FieldTrip's gradiometer description: one row of tra per channel, one

@@ -120,7 +120,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
                                        : "one FILE expected, " + std::to_string(operands.size()) + " arguments given";
             return false;
         }
-        r.entries = all ? Entries::all : Entries::in_use;
+        r.entries = all ? sq_fields::Entries::all : sq_fields::Entries::in_use;
         r.file = operands[0];
         r.verbose = verbose;
         request = std::move(r);

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/header_fields.h"
+#include "header/sq_header_fields.h"
 
 namespace megtools {
 
 struct DumpRequest {
     enum class Mode { header, samples, help };
     Mode mode = Mode::header;
-    Entries entries = Entries::in_use;  // header: --all gives Entries::all
+    sq_fields::Entries entries = sq_fields::Entries::in_use;  // header: --all gives Entries::all
     std::vector<int> channels;          // samples: numbers from 1, in the order given
     int offset = 0;                     // samples: first time point, from 0
     int npoints = 0;

@@ -7,7 +7,7 @@ namespace megtools {
 
 namespace {
 
-class JsonHeader : public HeaderVisitor {
+class JsonHeader : public sq_fields::HeaderVisitor {
 public:
     explicit JsonHeader(std::string &out) : json_(out) {}
 
@@ -16,7 +16,7 @@ public:
     void end_object() override { json_.end_object(); }
     void begin_array(std::size_t) override { json_.begin_array(); }
     void end_array() override { json_.end_array(); }
-    void text(const char *bytes, std::size_t size) override { json_.string(latin1_to_utf8(bytes, size)); }
+    void text(const char *bytes, std::size_t size) override { json_.string(sq_fields::latin1_to_utf8(bytes, size)); }
     void integer(long long value) override { json_.number(value); }
     void real(float value) override { json_.number(value); }
 
@@ -26,11 +26,11 @@ private:
 
 } // namespace
 
-std::string header_json(const header640 &h, Entries entries)
+std::string header_json(const header640 &h, sq_fields::Entries entries)
 {
     std::string out;
     JsonHeader visitor(out);
-    walk_header(h, visitor, entries);
+    sq_fields::walk_header(h, visitor, entries);
     return out;
 }
 

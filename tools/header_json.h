@@ -4,7 +4,7 @@
 #include <string>
 
 #include "header/header640.h"
-#include "tools/header_fields.h"
+#include "header/sq_header_fields.h"
 
 namespace megtools {
 
@@ -14,6 +14,6 @@ namespace megtools {
 // floats take their shortest exact text and NaN and infinities are null.
 // `entries` chooses between the table entries in use and all of them. No
 // line break at the end.
-std::string header_json(const header640 &h, Entries entries);
+std::string header_json(const header640 &h, sq_fields::Entries entries);
 
 } // namespace megtools

@@ -5,23 +5,24 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/sq_recording.h"
 #include "header/header640.h"
+#include "header/sq_header_fields.h"
 #include "support/rk_platform.h"
 #include "support/sq_message.h"
 #include "tools/dump_arguments.h"
 #include "tools/header_json.h"
-#include "tools/recording.h"
 #include "tools/sample_csv.h"
 
 namespace {
 
 using megtools::DumpRequest;
-using megtools::RecordingError;
 
 constexpr const char *usage =
     "Usage: megdump [--all] [--verbose] FILE\n"
@@ -69,21 +70,36 @@ void fail(const std::string &message) { std::fprintf(stderr, "megdump: %s\n", on
 
 bool put(const std::string &text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 
-bool dump_header(const megtools::Recording &recording, megtools::Entries entries)
+// Prints the message of a failure of the recording; gives the exit status:
+// 2 for a request outside the recording, else 1.
+int failed(const sq_result &result)
 {
-    return put(megtools::header_json(recording.header(), entries) + "\n");
+    fail(result.message);
+    return result.status == SQ_BAD_REQUEST ? 2 : 1;
 }
 
-bool dump_samples(const megtools::Recording &recording, const DumpRequest &request)
+bool dump_header(const sq_recording *recording, sq_fields::Entries entries)
 {
-    const header640 &h = recording.header();
+    return put(megtools::header_json(*sq_recording_header(recording), entries) + "\n");
+}
+
+// Prints the samples; false when the output cannot be written, `status`
+// set when the recording cannot give them.
+bool dump_samples(const sq_recording *recording, const DumpRequest &request, int &status)
+{
+    const header640 &h = *sq_recording_header(recording);
     const std::vector<int> &channels = request.channels;
-    recording.check(channels, request.offset, request.npoints);
+    sq_result result;
+    if (sq_recording_check(recording, channels.data(), channels.size(), request.offset, request.npoints,
+                           &result) != SQ_OK) {
+        status = failed(result);
+        return true;
+    }
 
     std::vector<std::string> labels;
     for (int c : channels) {
         const auto &label = h.ch[c - 1].label;
-        labels.push_back(megtools::latin1_to_utf8(label, sq_text::length(label)));
+        labels.push_back(sq_fields::latin1_to_utf8(label, sq_text::length(label)));
     }
     if (!put(megtools::csv_header_row(labels)))
         return false;
@@ -94,7 +110,11 @@ bool dump_samples(const megtools::Recording &recording, const DumpRequest &reque
     for (int done = 0; done < request.npoints;) {
         const int n = static_cast<int>(std::min<std::size_t>(step, static_cast<std::size_t>(request.npoints - done)));
         values.resize(channels.size() * static_cast<std::size_t>(n));
-        recording.read(channels, request.offset + done, n, values.data());
+        if (sq_recording_read_floats(recording, channels.data(), channels.size(), request.offset + done, n,
+                                     values.data(), &result) != SQ_OK) {
+            status = failed(result);
+            return true;
+        }
         text.clear();
         megtools::append_csv_rows(text, values.data(), channels.size(), static_cast<std::size_t>(n));
         if (!put(text))
@@ -108,15 +128,20 @@ int run(const DumpRequest &request)
 {
     bool written;
     int error = 0;
+    int status = 0;
     {
         // The reader's notes are dropped unless asked for: no descriptor is
         // moved, so a closed standard output stays closed.
         std::optional<sq_message_scope> quiet;
         if (!request.verbose)
             quiet.emplace(nullptr, nullptr);
-        const megtools::Recording recording(request.file);
-        written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording, request)
-                                                             : dump_header(recording, request.entries);
+        sq_result result;
+        const std::unique_ptr<sq_recording, void (*)(sq_recording *)> recording(
+            sq_recording_open(request.file.c_str(), SQ_OPEN_RECORDING, &result), &sq_recording_free);
+        if (!recording)
+            return failed(result);
+        written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording.get(), request, status)
+                                                             : dump_header(recording.get(), request.entries);
         written = std::fflush(stdout) == 0 && written;
         error = errno;
     }
@@ -124,7 +149,7 @@ int run(const DumpRequest &request)
         fail(std::string("cannot write the output: ") + std::strerror(error));
         return 1;
     }
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -149,9 +174,6 @@ int main(int argc, char **argv)
     }
     try {
         return run(request);
-    } catch (const RecordingError &e) {
-        fail(e.what());
-        return e.kind() == RecordingError::Kind::bad_request ? 2 : 1;
     } catch (const std::bad_alloc &) {
         fail("not enough memory");
         return 1;

@@ -31,13 +31,17 @@ def read_raw(fname, preload=False, verbose=None):
     verbose is MNE's: the library's notes show with verbose=True.
     Channel names come from the labels (an empty label becomes the channel
     number from 1, a repeated one gets "_<number>" appended), channel types
-    from the type codes (magnetic "mag", magnetic reference "ref_meg",
-    electric and electric reference "eeg", digital and flag "stim",
-    auxiliary, parameter and any other code "misc"), and values are in SI
-    units: a unit text such as "fT", "pT", "uV" or "mV" gives T or V and its
-    factor; stim channels carry codes and are never scaled. A unit text not
-    known here, or none on a MEG or EEG channel, leaves the values as read
-    (MEG channels keep the unit T, others none) with a warning. Each
+    from the library's kinds (MEG "mag", reference "ref_meg", EEG "eeg";
+    the trigger channel, the one itri names or the parameter channel
+    labelled TRIGGER, and digital and flag channels "stim", so that
+    mne.find_events finds their codes; auxiliary, other parameter channels
+    and any other code "misc"), and values are in SI units by the library's
+    unit table: T, V or A, alone or behind one prefix f, p, n, u (or the
+    micro sign, in Latin-1 or UTF-8), m or k, give the base unit and its
+    factor; stim channels carry codes and are never scaled. A unit text
+    the table does not hold, one that is not T on a MEG channel, or none on
+    a MEG or EEG channel leaves the values as read (MEG channels keep the
+    unit T, others none) with a warning. Each
     channel's first coil gives its position (millimetres to metres) and,
     for MEG channels, its orientation in loc; a MEG channel of several
     coils gets a coil type of its geometry, which MNE knows within
@@ -49,7 +53,8 @@ def read_raw(fname, preload=False, verbose=None):
     marker coils and the EEG positions as info['dig'] (in the frame of the
     MEG coils, MNE's device frame), and the trials and segments as
     annotations "trial/type T/quality Q" (from the trial's trigger to its
-    end) and "segment/type S". The result's `header` is the dict of
+    end) and "segment/type S" (from the time point where the segment's
+    samples begin in the file). The result's `header` is the dict of
     read_header.
     """
     from ._raw import RawMegread

@@ -13,6 +13,8 @@ import numpy as np
 from mne.forward import use_coil_def as _mne_use_coil_def
 from mne.utils import warn
 
+from ._megread import kind_of_type
+
 # Coil types given to the geometries of a recording: above every type of
 # MNE's own coil_def.dat (up to 9102) and within the 16 bits MNE compares.
 TYPE_BASE = 30000
@@ -40,8 +42,8 @@ _OUTLINE = 0.001
 _POSITION_TOLERANCE = 1e-6
 _DIRECTION_TOLERANCE = 1e-5
 
-# The type codes of magnetic and magnetic reference channels.
-_MEG_TYPES = (2, 8)
+# The kinds (the library's, of a type byte) of MEG channels.
+_MEG_KINDS = ("meg", "reference")
 
 
 class _Geometry:
@@ -176,7 +178,7 @@ def _recording_coils(header_chs):
     geometries = {}
     placed = []
     for ch in header_chs:
-        loc, geometry = _channel_coils(ch) if ch["type"] in _MEG_TYPES else (None, None)
+        loc, geometry = _channel_coils(ch) if kind_of_type(ch["type"]) in _MEG_KINDS else (None, None)
         if not isinstance(geometry, _Geometry):
             placed.append(None if geometry is None else (None, geometry))
             continue

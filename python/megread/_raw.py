@@ -17,58 +17,31 @@ from mne.utils import _validate_type, logger, verbose, warn
 
 from ._coils import frame_around, place_coils
 from ._megread import Recording
+from ._megread import unit_of as _unit_of
 
-# One bit per kind of channel in the type byte.
+# MNE's channel type of each kind the library gives a channel: the trigger
+# channel and the digital and flag channels carry codes (stim, which
+# mne.find_events reads).
 _TYPES = {
-    1: "eeg",  # electric
-    2: "mag",  # magnetic
-    4: "eeg",  # electric reference
-    8: "ref_meg",  # magnetic reference
-    16: "misc",  # auxiliary
-    32: "misc",  # parameter
-    64: "stim",  # digital
-    128: "stim",  # flag
+    "meg": "mag",
+    "reference": "ref_meg",
+    "eeg": "eeg",
+    "trigger": "stim",
+    "flag": "stim",
+    "auxiliary": "misc",
+    "other": "misc",
 }
 
-# SI units a unit text may name, and the prefixes it may carry. Texts are
-# read one character per byte, so a micro sign written in UTF-8 arrives as
-# the two characters of its bytes.
-_BASES = {
-    "T": FIFF.FIFF_UNIT_T,
-    "V": FIFF.FIFF_UNIT_V,
-    "A": FIFF.FIFF_UNIT_A,
-    "m": FIFF.FIFF_UNIT_M,
-    "s": FIFF.FIFF_UNIT_SEC,
-    "Hz": FIFF.FIFF_UNIT_HZ,
-}
-_PREFIXES = {
-    "f": 1e-15,
-    "p": 1e-12,
-    "n": 1e-9,
-    "u": 1e-6,
-    "\u00b5": 1e-6,  # micro sign
-    "\u03bc": 1e-6,  # Greek mu
-    "\u00c2\u00b5": 1e-6,  # micro sign in UTF-8
-    "\u00ce\u00bc": 1e-6,  # Greek mu in UTF-8
-    "m": 1e-3,
-    "k": 1e3,
-}
-
-# Bytes of one stored value by storage code.
-_WIDTHS = {0: 2, 3: 2, 6: 2, 1: 4, 4: 4, 2: 4, 5: 4}
+# The FIFF unit of each SI unit of the library's unit table.
+_UNITS = {"T": FIFF.FIFF_UNIT_T, "V": FIFF.FIFF_UNIT_V, "A": FIFF.FIFF_UNIT_A}
 
 
 def si_unit(text):
-    """The FIFF unit and the factor to it of a unit text such as "fT",
-    or None when the text names no unit known here."""
-    text = text.strip()
-    if text in _BASES:
-        return _BASES[text], 1.0
-    for prefix, factor in _PREFIXES.items():
-        base = text[len(prefix):]
-        if text.startswith(prefix) and base in _BASES:
-            return _BASES[base], factor
-    return None
+    """The FIFF unit and the factor to it of a unit text such as "fT" (one
+    character per byte, as the header gives it) by the library's unit
+    table, or None when the text names no unit there."""
+    unit, factor = _unit_of(text.encode("latin-1", "replace"))
+    return (_UNITS[unit], factor) if unit else None
 
 
 def channel_names(header):
@@ -81,33 +54,6 @@ def channel_names(header):
             name = f"{name}_{number}"
         names.append(name)
     return names
-
-
-def recording_points(header):
-    """Time points per channel the header describes."""
-    if header["multiplexed_data"] == 1:
-        return max(header["ntpdata"], 0)
-    if header["multiplexed_data"] == 0:
-        return max(header["ntpch"], 0)
-    return 0
-
-
-def points_held(header, path):
-    """The time points of the header that the file at `path` holds."""
-    points = recording_points(header)
-    width = _WIDTHS.get(header["data_type"])
-    nchan = header["nchan"]
-    if width is None or nchan < 1:
-        return points
-    values = (os.path.getsize(path) - header["start_data"]) // width
-    if header["multiplexed_data"] == 1:
-        held = values // nchan
-    else:
-        stride = header["ntpch"]
-        if header["ave_alignement"] == 1:
-            stride = 64 * ((stride + 63) // 64)
-        held = values - (nchan - 1) * stride
-    return max(0, min(points, held))
 
 
 # Month names the date texts use, English and Italian, whole or cut to
@@ -254,31 +200,16 @@ def _filters(header, sfreq, path):
     return highpass, lowpass
 
 
-def _segment_point(header, start):
-    """The time point at which a segment starts: the table gives the byte in
-    the file where its samples begin (the first at start_data), which names
-    a time point of time-multiplexed samples. None for a byte that starts
-    no time point."""
-    offset = start - header["start_data"]
-    if offset == 0:
-        return 0
-    width = _WIDTHS.get(header["data_type"])
-    if header["multiplexed_data"] != 1 or width is None or header["nchan"] < 1 or offset < 0:
-        return None
-    point, rest = divmod(offset, width * header["nchan"])
-    return None if rest else point
-
-
-def _annotations(header, sfreq, points, path):
-    """The trials and segments as annotations: a trial from its trigger (its
-    first point after the pre-trigger points) to its end, described
-    "trial/type T/quality Q"; a segment over its time points, described
-    "segment/type S". All-zero entries carry nothing; entries outside the
-    time points are left out with a warning."""
+def _annotations(trials, segments, sfreq, points, path):
+    """The trials and segments of the library as annotations: a trial from
+    its trigger (its first point after the pre-trigger points) to its end,
+    described "trial/type T/quality Q"; a segment over its time points,
+    described "segment/type S". All-zero trials carry nothing; entries
+    outside the time points are left out with a warning."""
     onsets, durations, descriptions = [], [], []
     left_out = []
-    for number, trial in enumerate(header["smpl"], start=1):
-        start, length, pre = trial["start"], trial["ntptot"], trial["ntppre"]
+    for number, trial in enumerate(trials, start=1):
+        start, length, pre = trial["start"], trial["length"], trial["pre"]
         if not any(trial.values()):
             continue
         if start < 0 or length < 1 or not 0 <= pre < length or start + length > points:
@@ -287,11 +218,9 @@ def _annotations(header, sfreq, points, path):
         onsets.append((start + pre) / sfreq)
         durations.append((length - pre) / sfreq)
         descriptions.append(f"trial/type {trial['type']}/quality {trial['quality']}")
-    for number, segment in enumerate(header["sgmt"], start=1):
-        if not any(segment.values()):
-            continue
-        start, length = _segment_point(header, segment["start"]), segment["ntptot"]
-        if start is None or length < 1 or start + length > points:
+    for number, segment in enumerate(segments, start=1):
+        start, length = segment["start"], segment["length"]
+        if start < 0 or start + length > points:
             left_out.append(f"segment {number}")
             continue
         onsets.append(start / sfreq)
@@ -335,7 +264,7 @@ def _coil_frame(normal):
     return frame_around(normal / length)
 
 
-def _build_info(header, path):
+def _build_info(header, channels, path):
     """The measurement info (channels, meas_date, subject_info,
     description, filters, dig), the original unit texts by name, and the channels whose values
     cannot be put in SI units: a unit text not known
@@ -343,14 +272,14 @@ def _build_info(header, path):
     MEG or EEG channel. Their values stay as read; a MEG channel keeps T as
     its unit, which is how MNE tells a magnetometer."""
     names = channel_names(header)
-    types = [_TYPES.get(ch["type"], "misc") for ch in header["ch"]]
+    types = [_TYPES[c["kind"]] for c in channels]
     sfreq = header["smpfq"]
     if not (math.isfinite(sfreq) and sfreq > 0):
         raise ValueError(f"{path}: sampling frequency {sfreq} is not a positive number")
     info = create_info(names, sfreq, types, verbose=False)
     orig_units = {}
     unscaled = []
-    for chan, ch, kind, name in zip(info["chs"], header["ch"], types, names):
+    for chan, ch, c, kind, name in zip(info["chs"], header["ch"], channels, types, names):
         text = ch["unit"].strip()
         orig_units[name] = text or "n/a"
         chan["range"] = 1.0
@@ -360,17 +289,13 @@ def _build_info(header, path):
             # A point magnetometer at its first coil, until place_coils
             # gives a channel of several coils a coil type of its own.
             chan["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
-        if kind != "stim":
-            si = si_unit(text) if text else None
-            if kind in ("mag", "ref_meg"):
-                # MNE tells magnetometers by their unit: always T.
-                chan["unit"] = FIFF.FIFF_UNIT_T
-                if si is not None and si[0] != FIFF.FIFF_UNIT_T:
-                    si = None
-            if si is not None:
-                chan["unit"], chan["cal"] = si
-            elif text or kind in ("mag", "ref_meg", "eeg"):
-                unscaled.append(f"{name} ({text!r})")
+        if kind in ("mag", "ref_meg"):
+            # MNE tells magnetometers by their unit: always T.
+            chan["unit"] = FIFF.FIFF_UNIT_T
+        if c["unit"]:
+            chan["unit"], chan["cal"] = _UNITS[c["unit"]], c["factor"]
+        elif kind != "stim" and (text or kind in ("mag", "ref_meg", "eeg")):
+            unscaled.append(f"{name} ({text!r})")
         position = np.asarray(ch["pos"][0]["r_s"]["comp"], float) if ch["ncoils"] >= 1 else None
         if position is not None and kind not in ("mag", "ref_meg") and not position.any():
             position = None  # a coil at the origin: the format gives none
@@ -457,14 +382,14 @@ class RawMegread(BaseRaw):
         header = recording.header()
         # Raises now for samples that cannot be read at all.
         recording.read([], 0, 0)
-        info, orig_units, unscaled = _build_info(header, fname)
+        info, orig_units, unscaled = _build_info(header, recording.channels(), fname)
         if unscaled:
             warn(
                 f"{fname}: values kept as read, not in SI units, for the unit texts of "
                 + ", ".join(unscaled)
             )
-        points = recording_points(header)
-        held = points_held(header, fname)
+        layout, trials, segments = recording.layout(), recording.trials(), recording.segments()
+        points, held = layout["points_stored"], layout["points_held"]
         if held == 0:
             raise ValueError(f"{fname}: the file holds none of its {points} time points")
         if held < points:
@@ -482,7 +407,7 @@ class RawMegread(BaseRaw):
         # MNE finds the arguments of its own readers on the stack; these
         # are given here.
         self._init_kwargs = {"fname": fname, "preload": preload, "verbose": verbose}
-        self.set_annotations(_annotations(header, info["sfreq"], held, fname))
+        self.set_annotations(_annotations(trials, segments, info["sfreq"], held, fname))
         if self.preload:
             self.close()
 

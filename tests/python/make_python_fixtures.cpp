@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tests/fixtures/ifn_writer.h"
@@ -535,6 +535,39 @@ void write_mne_recordings(const std::string &data)
 
 } // namespace
 
+// For the table of cases: the trigger on a parameter channel that itri
+// names, units with the prefixes k and m on volts and amperes, the micro
+// sign in either encoding, three segments (the second one at no time point)
+// and two trials.
+void write_case_recordings(const std::string &data)
+{
+    const auto codes = [](int channel, long long t) {
+        return channel == 2 ? double(t >= 100 && t < 110 ? 3 : t >= 700 && t < 750 ? 5 : 0) : noise(channel, t);
+    };
+    fixtures::SampleLayout layout;
+    layout.nchan = 6;
+    layout.ntp = 1000;
+    layout.data_type = 3;
+    layout.rawfile = 1;
+    auto h = fixtures::make_sample_header(layout);
+    h->smpfq = 1000.0f;
+    fixtures::describe_channels(*h, {{"MAG_1", SQ_CH_MAGNETIC, "nT", {1.0f}},
+                                     {"STIM", SQ_CH_PARAMETER, "V", {}},
+                                     {"HV", SQ_CH_AUXILIARY, "kV", {}},
+                                     {"CURRENT", SQ_CH_AUXILIARY, " mA ", {}},
+                                     {"EEG_1", SQ_CH_ELECTRIC, "\xb5V", {}},
+                                     {"EEG_2", SQ_CH_ELECTRIC, "\xc2\xb5V", {}}});
+    h->itri = 2;
+    h->nsmpl = 2;
+    h->smpl[0] = {90, 100, 10, 3, 0};
+    h->smpl[1] = {690, 200, 10, 5, 1};
+    h->no_segments = 3;
+    h->sgmt[0] = {h->start_data, 400, 1, 1, 0};
+    h->sgmt[1] = {h->start_data + 1, 100, 2, 0, 1};
+    h->sgmt[2] = {h->start_data + 500 * h->nchan * 2, 500, 3, 1, 1};
+    fixtures::write_recording(data + "/cases_itri.raw", *h, codes);
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 3) {
@@ -548,6 +581,7 @@ int main(int argc, char **argv)
         write_coil_recording(data);
         write_text_recordings(data);
         write_mne_recordings(data);
+        write_case_recordings(data);
         // A slot map that lacks the trigger: the counts do not add up.
         fixtures::RunfileRecording warned = fixtures::example_runfile();
         warned.slot_map = {"MAG_1", "ELC_1"};
@@ -555,7 +589,7 @@ int main(int argc, char **argv)
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
         // The site: data folders for the master-header lookup, and an empty
         // calibration folder, so that coils come from the built-in layouts.
-        ::mkdir((home + "/cal").c_str(), 0755);
+        std::filesystem::create_directory(std::filesystem::u8path(home + "/cal"));
         fixtures::write_browser_ini(home, home + "/cal/",
                                     "data_root=" + data + "/\nraw_data=" + data + "/");
     } catch (const std::exception &e) {

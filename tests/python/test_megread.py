@@ -117,7 +117,7 @@ def test_recording_gives_what_the_calls_give_and_notes_only_at_open(name, capfd)
         np.testing.assert_array_equal(got, megread.read_samples(path, *request))
 
 
-def test_threads_reading_one_recording_take_turns():
+def test_threads_reading_one_recording_get_every_value_right():
     path = recording("native")
     whole = megread.read_samples(path, range(16), 0, 2000)
 

@@ -82,7 +82,7 @@ def test_native_channels_names_types_and_units():
 @pytest.mark.parametrize("name", ["runfile", "atb", "bmdsys", "dm10"])
 def test_text_and_dm10_channel_types(name):
     types = {
-        "runfile": ["mag", "ref_meg", "eeg", "misc", "misc"],
+        "runfile": ["mag", "ref_meg", "eeg", "misc", "stim"],  # TRIGGER carries codes
         "atb": ["mag", "mag", "ref_meg", "eeg", "stim", "stim"],
         "bmdsys": ["mag", "mag", "ref_meg", "eeg", "stim", "stim"],
         "dm10": ["mag", "mag", "ref_meg", "eeg", "misc", "stim"],
@@ -297,9 +297,8 @@ def test_unreadable_recordings_raise_at_once(file_name, error, match):
     "text, unit, factor",
     [
         ("fT", T, 1e-15), ("pT", T, 1e-12), ("nT", T, 1e-9), ("T", T, 1.0),
-        ("uV", V, 1e-6), ("\u00b5V", V, 1e-6), ("\u03bcV", V, 1e-6), ("mV", V, 1e-3),
-        (" V ", V, 1.0), ("kV", V, 1e3), ("mA", A, 1e-3), ("mm", FIFF.FIFF_UNIT_M, 1e-3),
-        ("ms", FIFF.FIFF_UNIT_SEC, 1e-3), ("Hz", FIFF.FIFF_UNIT_HZ, 1.0),
+        ("uV", V, 1e-6), ("\u00b5V", V, 1e-6), ("\u00c2\u00b5V", V, 1e-6), ("\u00ce\u00bcV", V, 1e-6),
+        ("mV", V, 1e-3), (" V ", V, 1.0), ("kV", V, 1e3), ("mA", A, 1e-3), ("kA", A, 1e3),
     ],
 )
 def test_unit_texts(text, unit, factor):
@@ -308,7 +307,7 @@ def test_unit_texts(text, unit, factor):
     assert si_unit(text) == (unit, factor)
 
 
-@pytest.mark.parametrize("text", ["deg", "", "fT/cm", "xV", "bit", "v"])
+@pytest.mark.parametrize("text", ["deg", "", "fT/cm", "xV", "bit", "v", "mm", "ms", "Hz", "\u03bcV"])
 def test_unit_texts_not_known(text):
     from megread._raw import si_unit
 

@@ -10,7 +10,7 @@
 namespace {
 
 using megtools::DumpRequest;
-using megtools::Entries;
+using sq_fields::Entries;
 using Mode = DumpRequest::Mode;
 
 TEST(DumpArguments, ChannelLists)

@@ -18,7 +18,7 @@
 
 namespace {
 
-using megtools::Entries;
+using sq_fields::Entries;
 using tools_tests::Json;
 using tools_tests::read_json;
 

@@ -20,7 +20,7 @@
 #include "tests/tools/json_reader.h"
 #include "tests/tools/run_program.h"
 #include "tools/header_json.h"
-#include "tools/recording.h"
+#include "data/sq_recording.h"
 
 namespace {
 
@@ -168,22 +168,24 @@ protected:
 TEST_F(Megdump, HeaderOfEveryFormatIsItsJson)
 {
     for (const char *name : {"mux.raw", "blocks.raw", "cut.raw", "runfile.rec", "atb.rec", "bmdsys.rec"}) {
-        const megtools::Recording recording(path(name));
-        const header640 &h = recording.header();
+        const std::unique_ptr<sq_recording, void (*)(sq_recording *)> recording(
+            sq_recording_open(path(name).c_str(), SQ_OPEN_RECORDING, nullptr), &sq_recording_free);
+        ASSERT_NE(recording, nullptr) << name;
+        const header640 &h = *sq_recording_header(recording.get());
         for (const bool all : {false, true}) {
             const Outcome run = all ? megdump({"--all", path(name)}) : megdump({path(name)});
             EXPECT_EQ(run.status, 0) << name;
             EXPECT_EQ(run.err, "") << name;
-            EXPECT_EQ(run.out, megtools::header_json(h, all ? megtools::Entries::all : megtools::Entries::in_use) + "\n")
+            EXPECT_EQ(run.out, megtools::header_json(h, all ? sq_fields::Entries::all : sq_fields::Entries::in_use) + "\n")
                 << name;
             const Json json = read_json(run.out);
             ASSERT_EQ(json.members.size(), 81u) << name;
             EXPECT_EQ(json.member("nchan")->text, std::to_string(h.nchan));
             const std::size_t nchan = static_cast<std::size_t>(h.nchan);
             EXPECT_EQ(json.member("ch")->elements.size(), all ? 640u : nchan) << name;
-            EXPECT_EQ(json.member("smpl")->elements.size(), all ? 4096u : megtools::entries_in_use(h.nsmpl, 4096));
-            EXPECT_EQ(json.member("sgmt")->elements.size(), all ? 5u : megtools::entries_in_use(h.no_segments, 5));
-            EXPECT_EQ(json.member("marker")->elements.size(), all ? 64u : megtools::entries_in_use(h.num_markers, 64));
+            EXPECT_EQ(json.member("smpl")->elements.size(), all ? 4096u : sq_fields::entries_in_use(h.nsmpl, 4096));
+            EXPECT_EQ(json.member("sgmt")->elements.size(), all ? 5u : sq_fields::entries_in_use(h.no_segments, 5));
+            EXPECT_EQ(json.member("marker")->elements.size(), all ? 64u : sq_fields::entries_in_use(h.num_markers, 64));
         }
     }
     const Json mux = read_json(megdump({path("mux.raw")}).out);

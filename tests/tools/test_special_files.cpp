@@ -17,7 +17,7 @@
 #include "tests/fixtures/special_files.h"
 #include "tests/tools/json_reader.h"
 #include "tests/tools/run_program.h"
-#include "tools/recording.h"
+#include "data/sq_recording.h"
 
 namespace {
 
@@ -103,25 +103,24 @@ TEST_F(SpecialFiles, TheRecordingRefusesAsMegdumpDoes)
     const std::string failing = fixtures::SpecialFiles::failing_reads();
     struct Case {
         std::string path;
-        megtools::RecordingError::Kind kind;
+        sq_status status;
         int error;
     } cases[] = {
-        {files.fifo(), megtools::RecordingError::Kind::cannot_open, EINVAL},
-        {files.pipe(), megtools::RecordingError::Kind::cannot_open, EINVAL},
-        {files.folder(), megtools::RecordingError::Kind::cannot_open, EISDIR},
-        {failing, megtools::RecordingError::Kind::read_failed, EIO},
+        {files.fifo(), SQ_CANNOT_OPEN, EINVAL},
+        {files.pipe(), SQ_CANNOT_OPEN, EINVAL},
+        {files.folder(), SQ_CANNOT_OPEN, EISDIR},
+        {failing, SQ_READ_FAILED, EIO},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         if (c.path.empty())
             continue;
-        try {
-            const megtools::Recording recording(c.path);
-            ADD_FAILURE() << "opened";
-        } catch (const megtools::RecordingError &e) {
-            EXPECT_EQ(e.kind(), c.kind) << e.what();
-            EXPECT_EQ(e.error_number(), c.error) << e.what();
-        }
+        sq_result result;
+        sq_recording *recording = sq_recording_open(c.path.c_str(), SQ_OPEN_RECORDING, &result);
+        EXPECT_EQ(recording, nullptr) << "opened";
+        sq_recording_free(recording);
+        EXPECT_EQ(result.status, c.status) << result.message;
+        EXPECT_EQ(result.error_number, c.error) << result.message;
     }
 }
 
@@ -177,7 +176,8 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
     const std::string path = dir.file("shared.raw");
     fixtures::write_recording(path, *h);
 
-    const megtools::Recording recording(path);
+    sq_recording *recording = sq_recording_open(path.c_str(), SQ_OPEN_RECORDING, nullptr);
+    ASSERT_NE(recording, nullptr);
     FILE *shared = rk_fopen_regular(path.c_str());
     ASSERT_NE(shared, nullptr);
     const std::vector<int> channels = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -189,11 +189,9 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
         long long wrong = 0;
         for (int i = 0; i < reads; ++i) {
             const int offset = static_cast<int>((i * 7919LL + reader * 104729LL) % (layout.ntp - span));
-            try {
-                recording.read(channels, offset, span, values.data());
-            } catch (const megtools::RecordingError &) {
+            if (sq_recording_read_floats(recording, channels.data(), channels.size(), offset, span, values.data(),
+                                         nullptr) != SQ_OK)
                 return 1;
-            }
             for (std::size_t k = 0; k < channels.size(); ++k)
                 for (int t = 0; t < span; ++t)
                     wrong += values[k * span + t] != static_cast<float>(fixtures::sample_pattern(channels[k], offset + t));
@@ -217,6 +215,7 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
     for (const pid_t pid : children)
         EXPECT_EQ(tools_tests::wait_or_kill(pid), 0) << "a forked reader got wrong values";
     std::fclose(shared);
+    sq_recording_free(recording);
 #endif
 }
 

@@ -1,7 +1,8 @@
-// The field walk over a header640 shared by megdump and the Python module.
-#include "tools/header_fields.h"
+// The field walk over a header640 shared by megmeta, megdump and the Python
+// module.
+#include "header/sq_header_fields.h"
 
-namespace megtools {
+namespace sq_fields {
 
 namespace {
 
@@ -172,12 +173,6 @@ std::size_t entries_in_use(int count, std::size_t capacity)
     return static_cast<std::size_t>(count) < capacity ? static_cast<std::size_t>(count) : capacity;
 }
 
-int recording_points(const header640 &h)
-{
-    int points = h.multiplexed_data == 1 ? h.ntpdata : h.multiplexed_data == 0 ? h.ntpch : 0;
-    return points > 0 ? points : 0;
-}
-
 std::string latin1_to_utf8(const char *bytes, std::size_t size)
 {
     std::string out;
@@ -282,4 +277,4 @@ void walk_header(const header640 &h, HeaderVisitor &visitor, Entries entries)
     visitor.end_object();
 }
 
-} // namespace megtools
+} // namespace sq_fields

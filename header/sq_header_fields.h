@@ -1,6 +1,6 @@
-// The one walk over the fields of a header640 that megdump's JSON and the
-// Python module's header dictionary are both built from: the field names,
-// order and nesting of the struct megmeta returns.
+// The one walk over the fields of a header640 that megmeta's struct,
+// megdump's JSON and the Python module's header dictionary are all built
+// from: the field names, order and nesting of the struct megmeta returns.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "header/header640.h"
 
-namespace megtools {
+namespace sq_fields {
 
 // Receives the walk. A struct of megmeta (sub_info, r_center, one channel,
 // ...) is an object; an n x 1 struct array or an n x 1 column of numbers is
@@ -41,11 +41,7 @@ void walk_header(const header640 &h, HeaderVisitor &visitor, Entries entries);
 // use: count limited to 0 and capacity.
 std::size_t entries_in_use(int count, std::size_t capacity);
 
-// The time points a recording holds per channel: ntpdata for time-multiplexed
-// data, ntpch for data stored channel by channel; never below 0.
-int recording_points(const header640 &h);
-
 // The text of a Latin-1 field as UTF-8.
 std::string latin1_to_utf8(const char *bytes, std::size_t size);
 
-} // namespace megtools
+} // namespace sq_fields

@@ -1,0 +1,420 @@
+// A recording opened once: its header read through the dispatcher, every
+// request checked before the sample reader sees it, reads side by side under
+// a shared lock that only closing takes alone.
+#include "data/sq_recording.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "data/sq_lib_file.h"
+#include "header/sq_lib_header.h"
+#include "support/rk_platform.h"
+#include "support/rk_stream.h"
+
+struct sq_recording {
+    std::string path;
+    std::FILE *file = nullptr;
+    header640 header;
+    long long size = -1;  // bytes of the file when it was opened; -1 when unknown
+    mutable std::shared_mutex lock;
+};
+
+namespace {
+
+sq_status fail(sq_result *result, sq_status status, int error_number, const char *pattern, ...)
+    __attribute__((format(printf, 4, 5)));
+
+sq_status fail(sq_result *result, sq_status status, int error_number, const char *pattern, ...)
+{
+    if (result != nullptr) {
+        result->status = status;
+        result->error_number = error_number;
+        va_list args;
+        va_start(args, pattern);
+        std::vsnprintf(result->message, sizeof result->message, pattern, args);
+        va_end(args);
+    }
+    return status;
+}
+
+sq_status ok(sq_result *result)
+{
+    if (result != nullptr) {
+        result->status = SQ_OK;
+        result->error_number = 0;
+        result->message[0] = '\0';
+    }
+    return SQ_OK;
+}
+
+// Bytes of one stored value, 0 for the codes the sample reader has no path for.
+int value_width(int data_type)
+{
+    switch (data_type) {
+    case 0:
+    case 3:
+    case 6: return 2;
+    case 1:
+    case 2:
+    case 4:
+    case 5: return 4;
+    default: return 0;
+    }
+}
+
+long long block_stride(const header640 &h)
+{
+    return h.ave_alignement == 1 ? 64 * ((static_cast<long long>(h.ntpch) + 63) / 64) : h.ntpch;
+}
+
+sq_status refuse_closed(const sq_recording *r, sq_result *result)
+{
+    return fail(result, SQ_CLOSED, 0, "%s: I/O operation on a closed recording", r->path.c_str());
+}
+
+sq_status readable(const sq_recording *r, sq_result *result)
+{
+    const header640 &h = r->header;
+    const char *path = r->path.c_str();
+    if (h.data_type == 7)
+        return fail(result, SQ_UNREADABLE, 0, "%s: samples stored as RTE-A floats (data_type 7) cannot be read", path);
+    if (h.data_type == 8)
+        return fail(result, SQ_UNREADABLE, 0, "%s: samples stored as ASCII text (data_type 8) cannot be read", path);
+    if (value_width(h.data_type) == 0)
+        return fail(result, SQ_UNREADABLE, 0, "%s: unknown storage code data_type %d", path, h.data_type);
+    if (h.multiplexed_data != 0 && h.multiplexed_data != 1)
+        return fail(result, SQ_UNREADABLE, 0, "%s: multiplexed_data %d names no sample layout (0 or 1)", path,
+                    h.multiplexed_data);
+    if (h.nchan < 1 || h.nchan > SQ_MAX_CHANNELS)
+        return fail(result, SQ_UNREADABLE, 0, "%s: " SQ_BAD_NCHAN_TEXT, path, h.nchan);
+    return ok(result);
+}
+
+// Whether the file holds the span of the request.
+sq_status held(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints, sq_result *result)
+{
+    if (r->size < 0)
+        return ok(result);
+    const header640 &h = r->header;
+    const long long width = value_width(h.data_type);
+    const long long last = static_cast<long long>(offset) + npoints;  // one past the span
+    if (h.multiplexed_data == 1) {
+        if (h.start_data + last * h.nchan * width > r->size) {
+            const long long points = r->size > h.start_data ? (r->size - h.start_data) / (h.nchan * width) : 0;
+            return fail(result, SQ_UNREADABLE, 0, "%s: file cut short: it holds %lld of its %d time points",
+                        r->path.c_str(), points, h.ntpdata);
+        }
+        return ok(result);
+    }
+    const int highest = *std::max_element(channels, channels + n);
+    if (h.start_data + ((highest - 1) * block_stride(h) + last) * width > r->size)
+        return fail(result, SQ_UNREADABLE, 0, "%s: file cut short: the block of channel %d ends past its %lld bytes",
+                    r->path.c_str(), highest, r->size);
+    return ok(result);
+}
+
+sq_status check(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints, sq_result *result)
+{
+    if (readable(r, result) != SQ_OK)
+        return result != nullptr ? result->status : SQ_UNREADABLE;
+    const header640 &h = r->header;
+    const char *path = r->path.c_str();
+    for (std::size_t k = 0; k < n; ++k)
+        if (channels[k] < 1 || channels[k] > h.nchan)
+            return fail(result, SQ_BAD_REQUEST, 0, "%s: channel %d outside 1 to %d", path, channels[k], h.nchan);
+    const int total = sq_points_stored(h);
+    const long long end = static_cast<long long>(offset) + npoints - 1;
+    if (total == 0 && (offset != 0 || npoints != 0))
+        return fail(result, SQ_BAD_REQUEST, 0, "%s: time points %d to %lld outside the recording, which holds none",
+                    path, offset, end);
+    if (offset < 0 || npoints < 0 || static_cast<long long>(offset) + npoints > total)
+        return fail(result, SQ_BAD_REQUEST, 0, "%s: time points %d to %lld outside the recording's 0 to %d", path,
+                    offset, end, total - 1);
+    if (n == 0 || npoints == 0)
+        return ok(result);
+    return held(r, channels, n, offset, npoints, result);
+}
+
+// Reads a checked request of at most SQ_MAX_READ_CHANNELS channels into the
+// rows of `buffers`, with the lock held by the caller.
+sq_status read_rows(const sq_recording *r, float **buffers, const int *channels, int n, int offset, int npoints,
+                    sq_result *result)
+{
+    rk_read_error_scope reads;
+    const int got = sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
+    if (reads.error() != 0)
+        return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
+    if (got != npoints)
+        return fail(result, SQ_UNREADABLE, 0, "%s: %d of the %d time points asked for could be read", r->path.c_str(),
+                    got, npoints);
+    return SQ_OK;
+}
+
+sq_status no_memory(const sq_recording *r, sq_result *result)
+{
+    return fail(result, SQ_NO_MEMORY, ENOMEM, "%s: not enough memory", r != nullptr ? r->path.c_str() : "");
+}
+
+// Values of one chunk of a double read: floats of the chunk's rows, at most
+// this many (1 MB), taken a span of time points at a time.
+constexpr std::size_t chunk_values = std::size_t(1) << 18;
+
+}  // namespace
+
+// rk_fopen_regular gives EINVAL for anything that is not a regular file or
+// a folder.
+const char *sq_cannot_open_text(int error) { return error == EINVAL ? "not a regular file" : std::strerror(error); }
+
+int sq_points_stored(const header640 &h)
+{
+    const int points = h.multiplexed_data == 1 ? h.ntpdata : h.multiplexed_data == 0 ? h.ntpch : 0;
+    return points > 0 ? points : 0;
+}
+
+sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *result)
+{
+    std::unique_ptr<sq_recording> r(new (std::nothrow) sq_recording);
+    if (!r) {
+        no_memory(nullptr, result);
+        return nullptr;
+    }
+    try {
+        r->path = path;
+    } catch (...) {
+        no_memory(nullptr, result);
+        return nullptr;
+    }
+    r->file = rk_fopen_regular(path);
+    if (r->file == nullptr) {
+        const int error = errno;
+        fail(result, SQ_CANNOT_OPEN, error, "%s: %s", path, sq_cannot_open_text(error));
+        return nullptr;
+    }
+    rk_read_error_scope reads;
+    // Built in place: the record is 300 kB, too large for a stack copy.
+    new (&r->header) header640(sq_read_header(r->file, r->path.c_str()));
+    if (reads.error() != 0) {
+        fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", path, std::strerror(reads.error()));
+        sq_recording_free(r.release());
+        return nullptr;
+    }
+    if (mode == SQ_OPEN_RECORDING && sq_text::length(r->header.stname) == 0) {
+        fail(result, SQ_NOT_RECORDING, 0, "%s: not a recognised recording", path);
+        sq_recording_free(r.release());
+        return nullptr;
+    }
+    r->size = rk_stream_size(r->file);
+    ok(result);
+    return r.release();
+}
+
+void sq_recording_close(sq_recording *r)
+{
+    if (r == nullptr)
+        return;
+    std::unique_lock<std::shared_mutex> alone(r->lock);
+    if (r->file != nullptr)
+        std::fclose(r->file);
+    r->file = nullptr;
+}
+
+void sq_recording_free(sq_recording *r)
+{
+    sq_recording_close(r);
+    delete r;
+}
+
+int sq_recording_closed(const sq_recording *r)
+{
+    std::shared_lock<std::shared_mutex> shared(r->lock);
+    return r->file == nullptr ? 1 : 0;
+}
+
+const header640 *sq_recording_header(const sq_recording *r) { return &r->header; }
+
+const char *sq_recording_path(const sq_recording *r) { return r->path.c_str(); }
+
+sq_layout sq_recording_layout(const sq_recording *r)
+{
+    const header640 &h = r->header;
+    sq_layout layout{};
+    layout.multiplexed = h.multiplexed_data == 1 ? 1 : 0;
+    layout.points_stored = sq_points_stored(h);
+    if (readable(r, nullptr) != SQ_OK)
+        return layout;
+    layout.value_width = value_width(h.data_type);
+    layout.stride = layout.multiplexed ? h.nchan : block_stride(h);
+    long long points = layout.points_stored;
+    if (r->size >= 0) {
+        const long long values = r->size > h.start_data ? (r->size - h.start_data) / layout.value_width : 0;
+        const long long in_file = layout.multiplexed ? values / h.nchan : values - (h.nchan - 1) * layout.stride;
+        points = std::max(0LL, std::min(points, in_file));
+    }
+    layout.points_held = static_cast<int>(points);
+    return layout;
+}
+
+sq_status sq_recording_channel(const sq_recording *r, int channel, sq_channel *out, sq_result *result)
+{
+    const int nchan = std::min(r->header.nchan, SQ_MAX_CHANNELS);
+    if (channel < 1 || channel > nchan)
+        return fail(result, SQ_BAD_REQUEST, 0, "%s: channel %d outside 1 to %d", r->path.c_str(), channel, nchan);
+    *out = sq_channel_of(r->header, channel);
+    return ok(result);
+}
+
+int sq_recording_trigger(const sq_recording *r) { return sq_trigger_channel(r->header); }
+
+int sq_recording_segments(const sq_recording *r, sq_span *out, int capacity)
+{
+    const header640 &h = r->header;
+    const int used = std::max(0, std::min(h.no_segments, SQ_MAX_SEGMENTS));
+    const sq_layout layout = sq_recording_layout(r);
+    const long long point_bytes =
+        layout.multiplexed ? static_cast<long long>(layout.value_width) * h.nchan : layout.value_width;
+    int count = 0;
+    for (int i = 0; i < used; ++i) {
+        const sgmt_rec &s = h.sgmt[i];
+        if (s.ntptot < 1)
+            continue;
+        const long long offset = static_cast<long long>(s.start) - h.start_data;
+        int start = -1;
+        if (point_bytes > 0 && offset >= 0 && offset % point_bytes == 0 &&
+            (layout.multiplexed || offset / point_bytes < layout.stride))
+            start = static_cast<int>(offset / point_bytes);
+        if (count < capacity)
+            out[count] = sq_span{start, s.ntptot, 0, s.type, 0};
+        ++count;
+    }
+    return count;
+}
+
+int sq_recording_trials(const sq_recording *r, sq_span *out, int capacity)
+{
+    const header640 &h = r->header;
+    const int used = std::max(0, std::min(h.nsmpl, SQ_MAX_TRIALS));
+    for (int i = 0; i < used && i < capacity; ++i) {
+        const smpl_rec &s = h.smpl[i];
+        out[i] = sq_span{s.start, s.ntptot, s.ntppre, s.type, s.quality};
+    }
+    return used;
+}
+
+sq_status sq_recording_check_readable(const sq_recording *r, sq_result *result) { return readable(r, result); }
+
+sq_status sq_recording_check(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                             sq_result *result)
+{
+    return check(r, channels, n, offset, npoints, result);
+}
+
+sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                   float *out, sq_result *result)
+{
+    std::shared_lock<std::shared_mutex> shared(r->lock);
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    if (check(r, channels, n, offset, npoints, result) != SQ_OK)
+        return result != nullptr ? result->status : SQ_BAD_REQUEST;
+    float *buffers[SQ_MAX_READ_CHANNELS];
+    for (std::size_t first = 0; first < n && npoints > 0; first += SQ_MAX_READ_CHANNELS) {
+        const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
+        for (int k = 0; k < count; ++k)
+            buffers[k] = out + (first + k) * static_cast<std::size_t>(npoints);
+        const sq_status status = read_rows(r, buffers, channels + first, count, offset, npoints, result);
+        if (status != SQ_OK)
+            return status;
+    }
+    return ok(result);
+}
+
+sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                    double *out, sq_order order, const double *factors, sq_result *result)
+{
+    std::shared_lock<std::shared_mutex> shared(r->lock);
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    if (check(r, channels, n, offset, npoints, result) != SQ_OK)
+        return result != nullptr ? result->status : SQ_BAD_REQUEST;
+    if (n == 0 || npoints == 0)
+        return ok(result);
+    // Time-multiplexed samples are read a span of time points of every
+    // channel at a time, as they lie in the file; channel by channel, a
+    // channel's block at a time.
+    const std::size_t group = r->header.multiplexed_data == 1 ? SQ_MAX_READ_CHANNELS : 1;
+    std::vector<float> chunk;
+    float *buffers[SQ_MAX_READ_CHANNELS];
+    const std::size_t rows = std::min<std::size_t>(n, group);
+    const int step = static_cast<int>(
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
+    try {
+        chunk.resize(rows * static_cast<std::size_t>(step));
+    } catch (...) {
+        return no_memory(r, result);
+    }
+    for (std::size_t first = 0; first < n; first += group) {
+        const int count = static_cast<int>(std::min<std::size_t>(group, n - first));
+        for (int done = 0; done < npoints; done += step) {
+            const int m = std::min(step, npoints - done);
+            for (int k = 0; k < count; ++k)
+                buffers[k] = chunk.data() + static_cast<std::size_t>(k) * m;
+            const sq_status status = read_rows(r, buffers, channels + first, count, offset + done, m, result);
+            if (status != SQ_OK)
+                return status;
+            for (int k = 0; k < count; ++k) {
+                const std::size_t row = first + k;
+                const float *values = buffers[k];
+                if (order == SQ_CHANNEL_MAJOR) {
+                    double *to = out + row * npoints + done;
+                    if (factors != nullptr)
+                        for (int t = 0; t < m; ++t)
+                            to[t] = static_cast<double>(values[t]) * factors[row];
+                    else
+                        for (int t = 0; t < m; ++t)
+                            to[t] = values[t];
+                } else {
+                    double *to = out + static_cast<std::size_t>(done) * n + row;
+                    const double factor = factors != nullptr ? factors[row] : 1.0;
+                    for (int t = 0; t < m; ++t)
+                        to[t * n] = factors != nullptr ? static_cast<double>(values[t]) * factor : values[t];
+                }
+            }
+        }
+    }
+    return ok(result);
+}
+
+sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels, int n, int offset, int npoints,
+                                      double *matrix, sq_result *result)
+{
+    std::shared_lock<std::shared_mutex> shared(r->lock);
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    rk_read_error_scope reads;
+    sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
+    if (reads.error() != 0)
+        return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
+    return ok(result);
+}
+
+sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffers, int n, const int *channels,
+                                           int offset, int npoints, sq_result *result)
+{
+    std::shared_lock<std::shared_mutex> shared(r->lock);
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    rk_read_error_scope reads;
+    sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
+    if (reads.error() != 0)
+        return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
+    return ok(result);
+}

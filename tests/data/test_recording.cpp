@@ -1,0 +1,196 @@
+// The library's recording: reads side by side under its shared lock, close
+// waiting for them, doubles in both orders equal to the float rows, and the
+// channel table, trigger channel and segments of a written header.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/sq_recording.h"
+#include "support/sq_message.h"
+#include "tests/fixtures/sample_writer.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+
+using Handle = std::unique_ptr<sq_recording, void (*)(sq_recording *)>;
+
+Handle open(const std::string &path)
+{
+    sq_result result;
+    Handle r(sq_recording_open(path.c_str(), SQ_OPEN_RECORDING, &result), &sq_recording_free);
+    EXPECT_NE(r, nullptr) << result.message;
+    return r;
+}
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixtures::SampleLayout layout;
+        layout.nchan = 4;
+        layout.ntp = 3000;
+        header = fixtures::make_sample_header(layout);
+        path = dir.file("four.raw");
+        fixtures::write_recording(path, *header);
+    }
+
+    fixtures::TempDir dir;
+    std::unique_ptr<header640> header;
+    std::string path;
+};
+
+// The sink of a read on one thread: while that read holds its lock (it is
+// inside the sample reader, which is noting a refused channel), another
+// thread reads the same recording to the end. Under an exclusive lock the
+// second read could only start once the first one ended.
+struct Overlap {
+    sq_recording *recording;
+    bool second_read_done = false;
+    std::future<sq_status> second;  // waited for after the first read when it could not end within it
+
+    static void inside_first_read(sq_message_kind, const char *, void *context)
+    {
+        Overlap &o = *static_cast<Overlap *>(context);
+        if (o.second.valid())
+            return;
+        sq_recording *recording = o.recording;
+        o.second = std::async(std::launch::async, [recording] {
+            std::vector<float> values(2 * 100);
+            const int channels[] = {1, 2};
+            return sq_recording_read_floats(recording, channels, 2, 500, 100, values.data(), nullptr);
+        });
+        o.second_read_done =
+            o.second.wait_for(std::chrono::seconds(10)) == std::future_status::ready && o.second.get() == SQ_OK;
+    }
+};
+
+TEST_F(Recording, TwoReadsOfOneRecordingRunAtTheSameTime)
+{
+    Handle r = open(path);
+    Overlap overlap{r.get(), false, {}};
+    {
+        const sq_message_scope scope(&Overlap::inside_first_read, &overlap);
+        // Channel 9 of four: the reader notes it (through the sink) while
+        // the read holds its lock.
+        const int channels[] = {1, 9};
+        std::vector<double> matrix(2 * 10);
+        EXPECT_EQ(sq_recording_read_as_stored(r.get(), channels, 2, 0, 10, matrix.data(), nullptr), SQ_OK);
+    }
+    if (overlap.second.valid())
+        overlap.second.wait();
+    EXPECT_TRUE(overlap.second_read_done) << "the second read did not end while the first one was under way";
+}
+
+// close() waits for a read under way, and reads after it are refused.
+TEST_F(Recording, CloseWaitsForTheReadUnderWay)
+{
+    Handle r = open(path);
+    struct Closing {
+        sq_recording *recording;
+        bool closed_during_read = true;
+        static void inside(sq_message_kind, const char *, void *context)
+        {
+            Closing &c = *static_cast<Closing *>(context);
+            std::future<void> closing = std::async(std::launch::async, [&c] { sq_recording_close(c.recording); });
+            c.closed_during_read = closing.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+            // The close finishes once this read has ended, at the latest
+            // when the future is destroyed: after the sink returns.
+            std::thread([f = std::move(closing)]() mutable { f.wait(); }).detach();
+        }
+    } closing{r.get()};
+    {
+        const sq_message_scope scope(&Closing::inside, &closing);
+        const int channels[] = {9};
+        std::vector<double> matrix(10);
+        sq_recording_read_as_stored(r.get(), channels, 1, 0, 10, matrix.data(), nullptr);
+    }
+    EXPECT_FALSE(closing.closed_during_read);
+    while (!sq_recording_closed(r.get()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sq_result result;
+    float value;
+    const int channel = 1;
+    EXPECT_EQ(sq_recording_read_floats(r.get(), &channel, 1, 0, 1, &value, &result), SQ_CLOSED);
+    EXPECT_EQ(std::string(result.message), path + ": I/O operation on a closed recording");
+}
+
+// Many threads reading one recording at once each get every value right.
+TEST_F(Recording, ThreadsReadingAtOnceGetEveryValueRight)
+{
+    Handle r = open(path);
+    std::vector<std::future<long long>> readers;
+    for (int k = 0; k < 8; ++k)
+        readers.push_back(std::async(std::launch::async, [&r, k] {
+            long long wrong = 0;
+            std::vector<double> values(3 * 200);
+            for (int i = 0; i < 50; ++i) {
+                const int offset = (k * 131 + i * 57) % 2800;
+                const int channels[] = {1 + k % 4, 4 - k % 4, 1 + (k + i) % 4};
+                if (sq_recording_read_doubles(r.get(), channels, 3, offset, 200, values.data(), SQ_CHANNEL_MAJOR,
+                                              nullptr, nullptr) != SQ_OK)
+                    return -1LL;
+                for (int c = 0; c < 3; ++c)
+                    for (int t = 0; t < 200; ++t)
+                        wrong += values[c * 200 + t] !=
+                                 static_cast<float>(fixtures::sample_pattern(channels[c], offset + t));
+            }
+            return wrong;
+        }));
+    for (auto &reader : readers)
+        EXPECT_EQ(reader.get(), 0);
+}
+
+TEST_F(Recording, DoublesInEitherOrderAreTheFloatRowsTimesTheirFactors)
+{
+    Handle r = open(path);
+    const int channels[] = {3, 1, 3, 4};
+    constexpr int n = 4, npoints = 2500, offset = 321;
+    std::vector<float> rows(n * npoints);
+    ASSERT_EQ(sq_recording_read_floats(r.get(), channels, n, offset, npoints, rows.data(), nullptr), SQ_OK);
+    const double factors[n] = {1e-15, 2.0, 1.0, -0.5};
+    std::vector<double> by_channel(n * npoints), by_column(n * npoints);
+    ASSERT_EQ(sq_recording_read_doubles(r.get(), channels, n, offset, npoints, by_channel.data(), SQ_CHANNEL_MAJOR,
+                                        factors, nullptr),
+              SQ_OK);
+    ASSERT_EQ(sq_recording_read_doubles(r.get(), channels, n, offset, npoints, by_column.data(), SQ_COLUMN_MAJOR,
+                                        factors, nullptr),
+              SQ_OK);
+    for (int k = 0; k < n; ++k)
+        for (int t = 0; t < npoints; ++t) {
+            const double want = static_cast<double>(rows[k * npoints + t]) * factors[k];
+            ASSERT_EQ(by_channel[k * npoints + t], want) << k << " " << t;
+            ASSERT_EQ(by_column[t * n + k], want) << k << " " << t;
+            ASSERT_EQ(rows[k * npoints + t], static_cast<float>(fixtures::sample_pattern(channels[k], offset + t)));
+        }
+}
+
+TEST_F(Recording, RequestsOutsideTheRecordingAreRefusedWithTheirCause)
+{
+    Handle r = open(path);
+    struct Case {
+        int channel, offset, npoints;
+        sq_status status;
+        std::string message;
+    } cases[] = {
+        {5, 0, 1, SQ_BAD_REQUEST, ": channel 5 outside 1 to 4"},
+        {0, 0, 1, SQ_BAD_REQUEST, ": channel 0 outside 1 to 4"},
+        {1, 2999, 2, SQ_BAD_REQUEST, ": time points 2999 to 3000 outside the recording's 0 to 2999"},
+        {1, -1, 2, SQ_BAD_REQUEST, ": time points -1 to 0 outside the recording's 0 to 2999"},
+    };
+    for (const Case &c : cases) {
+        sq_result result;
+        std::vector<double> out(c.npoints > 0 ? c.npoints : 1);
+        EXPECT_EQ(sq_recording_read_doubles(r.get(), &c.channel, 1, c.offset, c.npoints, out.data(), SQ_COLUMN_MAJOR,
+                                            nullptr, &result),
+                  c.status);
+        EXPECT_EQ(std::string(result.message), path + c.message);
+    }
+}
+
+}  // namespace
