@@ -4,17 +4,22 @@
 // Writes a recording of 256 channels of 16-bit values in the swapped byte
 // order (data_type 0, rawfile 1), 1 GiB of samples, into a temporary folder,
 // then measures in the same run on the same file:
-//   floor          read(2) of the whole file in 1 MiB blocks
+//   floor          the whole file read in 1 MiB blocks at their positions
+//                  (pread; ReadFile at an OVERLAPPED offset on Windows)
 //   3 channels     sq_read_data for channels 1, 2, 3 over the whole recording
 //   all channels   sq_read_data for every channel over the first 256 MiB
 //   ... matrix     sq_read_data_matrix of the same into one double matrix
 // and prints MB/s of file data, the ratio to the floor and the peak resident
 // memory. MEG_BENCH_CHANNELS and MEG_BENCH_POINTS change the recording's size.
+#ifdef MEG_PLAIN_BENCHMARK
+#include "bench/plain_benchmark.h"
+#else
 #include <benchmark/benchmark.h>
+#endif
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "data/sq_lib_file.h"
+#include "support/rk_platform.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -55,11 +61,27 @@ int env_int(const char *name, int fallback)
     return v ? std::atoi(v) : fallback;
 }
 
+// 0 on Windows, which has no getrusage.
 long peak_rss_kib()
 {
+#ifdef _WIN32
+    return 0;
+#else
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+#endif
+}
+
+// Reads the whole file in 1 MiB blocks at their positions; the bytes read.
+long long read_whole(const std::string &path, std::vector<char> &block)
+{
+    const int fd = rk_open_regular(path.c_str());
+    long long total = 0, n;
+    while ((n = rk_pread_full(fd, block.data(), block.size(), total)) > 0)
+        total += n;
+    rk_close(fd);
+    return total;
 }
 
 void note(const std::string &name, double seconds, double bytes)
@@ -87,15 +109,9 @@ void floor_read(benchmark::State &state)
     std::vector<char> block(1 << 20);
     for (auto _ : state) {
         long long total = 0;
-        double s = timed([&] {
-            int fd = open(setup->path.c_str(), O_RDONLY);
-            ssize_t n;
-            while ((n = read(fd, block.data(), block.size())) > 0)
-                total += n;
-            close(fd);
-        });
+        double s = timed([&] { total = read_whole(setup->path, block); });
         benchmark::DoNotOptimize(total);
-        note("floor: read(2) in 1 MiB blocks", s, static_cast<double>(total));
+        note("floor: whole file in 1 MiB blocks", s, static_cast<double>(total));
         state.SetIterationTime(s);
     }
     state.SetBytesProcessed(state.iterations() * setup->file_bytes);
@@ -216,10 +232,7 @@ int main(int argc, char **argv)
     // Bring the file into the page cache before the first measurement.
     {
         std::vector<char> block(1 << 20);
-        int fd = open(s.path.c_str(), O_RDONLY);
-        while (read(fd, block.data(), block.size()) > 0) {
-        }
-        close(fd);
+        read_whole(s.path, block);
     }
 
     const auto unit = benchmark::kMillisecond;

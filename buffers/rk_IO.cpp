@@ -1,10 +1,8 @@
 // Matrix file pairs: values column by column in B.bin, dimensions in B_dim.bin.
 #include "buffers/rk_IO.h"
 
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/rk_replace.h"
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +14,6 @@
 
 static_assert(sizeof(int) == 4, "dimensions are 32-bit integers");
 static_assert(sizeof(float) == 4 && sizeof(double) == 8, "values are IEEE floats");
-static_assert(sizeof(off_t) == 8, "file positions are 64-bit");
 
 namespace {
 
@@ -178,11 +175,11 @@ bool readDims(const std::string &base, bool oldName, int &nr, int &nc)
 FilePtr openValues(const std::string &base, std::size_t count, std::size_t size)
 {
     FilePtr f = openFile(base + kValuesSuffix);
-    if (!f || fseeko(f.get(), 0, SEEK_END) != 0)
+    if (!f || rk_stream_seek(f.get(), 0, SEEK_END) != 0)
         return nullptr;
-    const off_t bytes = ftello(f.get());
+    const long long bytes = rk_stream_tell(f.get());
     if (bytes < 0 || static_cast<std::uint64_t>(bytes) / size < count
-        || fseeko(f.get(), 0, SEEK_SET) != 0)
+        || rk_stream_seek(f.get(), 0, SEEK_SET) != 0)
         return nullptr;
     return f;
 }

@@ -1,13 +1,12 @@
 // Taking file names apart and building the names of the data tree, always
 // within buffers of SQ_NAME_SIZE bytes.
 #include "data/sq_lib_file.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/sq_message.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -34,13 +33,15 @@ void put(char *dst, std::string_view part)
     dst[n] = '\0';
 }
 
-// The folder part: up to the last "/" (else backslash), keeping a separator
-// that is the first character; else up to and including the last ":".
+// The last separator of either kind, so that a path that mixes them
+// ("Z:/data\\sbjt01\\sbjt0101.raw") splits at its last one.
+std::size_t last_separator(std::string_view path) { return path.find_last_of("/\\"); }
+
+// The folder part: up to the last separator, keeping a separator that is
+// the first character; else up to and including the last ":".
 std::string_view folder_of(std::string_view path)
 {
-    std::size_t cut = path.rfind('/');
-    if (cut == npos)
-        cut = path.rfind('\\');
+    std::size_t cut = last_separator(path);
     if (cut != npos)
         return path.substr(0, cut == 0 ? 1 : cut);
     cut = path.rfind(':');
@@ -49,12 +50,10 @@ std::string_view folder_of(std::string_view path)
     return {};
 }
 
-// The file-name part: after the last "/", else backslash, else ":".
+// The file-name part: after the last separator, else after the last ":".
 std::string_view name_of(std::string_view path)
 {
-    std::size_t cut = path.rfind('/');
-    if (cut == npos)
-        cut = path.rfind('\\');
+    std::size_t cut = last_separator(path);
     if (cut == npos)
         cut = path.rfind(':');
     return cut == npos ? path : path.substr(cut + 1);
@@ -108,7 +107,7 @@ int sq_file_exist(const char *path)
     const int fd = rk_open_regular(path);
     if (fd < 0)
         return 0;
-    close(fd);
+    rk_close(fd);
     return 1;
 }
 

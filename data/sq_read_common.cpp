@@ -3,10 +3,6 @@
 #include "support/rk_stream.h"
 #include "support/sq_message.h"
 
-#include <sys/types.h>
-
-static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
-
 namespace sq_read_detail {
 
 Span clamp_span(int ntp, int npoints, int offset)

@@ -17,7 +17,7 @@
 
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_header.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/rk_stream.h"
 
 struct sq_recording {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 
 namespace {
 

@@ -13,13 +13,12 @@
 #include <new>
 #include <string>
 
-#include <unistd.h>
-
 #include "data/sq_lib_file.h"
 #include "data/sq_recording.h"
 #include "entry/entry.h"
 #include "header/sq_lib_header.h"
 #include "support/rk_ini.h"
+#include "support/rk_platform.h"
 #include "support/rk_stream.h"
 
 namespace {
@@ -110,23 +109,20 @@ bool arguments_refused(const mxArray *const prhs[], char *message, std::size_t s
 // machine's memory. Within that the allocators decide.
 bool result_fits(std::size_t n, int npoints)
 {
-    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0)
+    const double memory = rk_physical_memory();
+    if (memory <= 0)
         return true;
     double bytes = 2.0 * sizeof(double) * static_cast<double>(n) * static_cast<double>(npoints);
-    return bytes <= static_cast<double>(pages) * static_cast<double>(page);
+    return bytes <= memory;
 }
 
 // The home folder: HOME, else HOMEDRIVE followed by HOMEPATH, else empty;
 // without one trailing "/".
 std::string home_folder()
 {
-    std::string home;
-    if (const char *h = std::getenv("HOME"))
-        home = h;
-    else if (const char *drive = std::getenv("HOMEDRIVE"))
-        if (const char *path = std::getenv("HOMEPATH"))
-            home = std::string(drive) + path;
+    std::string home, drive, path;
+    if (!rk_environment("HOME", home) && rk_environment("HOMEDRIVE", drive) && rk_environment("HOMEPATH", path))
+        home = drive + path;
     if (!home.empty() && home.back() == '/')
         home.pop_back();
     return home;

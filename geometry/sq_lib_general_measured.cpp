@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "geometry/sq_lib_general.h"
-#include "support/rk_file.h"
 #include "support/rk_numbers.h"
+#include "support/rk_platform.h"
 #include "support/rk_select_file.h"
 #include "support/sq_message.h"
 

@@ -244,7 +244,7 @@ bool piece_reader::read(char *text, std::size_t size)
 {
     std::size_t n = 0;
     while (n + 1 < size) {
-        if (next_ < block_at_ || next_ >= block_at_ + static_cast<off_t>(block_size_))
+        if (next_ < block_at_ || next_ >= block_at_ + static_cast<long long>(block_size_))
             if (!fill())
                 break;
         const char c = block_[next_ - block_at_];
@@ -258,14 +258,14 @@ bool piece_reader::read(char *text, std::size_t size)
     return n > 0;
 }
 
-off_t scan_landmarks(FILE *file, const char *stop, landmark *marks, int nmarks)
+long long scan_landmarks(FILE *file, const char *stop, landmark *marks, int nmarks)
 {
     if (file == nullptr)
         return 0;
     piece_reader pieces(file, 0);
     piece p;
     while (read_piece(pieces, p)) {
-        off_t behind = pieces.position();
+        long long behind = pieces.position();
         if (std::strcmp(p.word, stop) == 0)
             return behind;
         for (int m = 0; m < nmarks; ++m)
@@ -295,7 +295,7 @@ int find_total(FILE *file, const char *keyword)
     return 0;
 }
 
-std::unique_ptr<char[]> load_text(FILE *file, off_t length)
+std::unique_ptr<char[]> load_text(FILE *file, long long length)
 {
     std::unique_ptr<char[]> text;
     if (length >= 0 && static_cast<unsigned long long>(length) < SIZE_MAX)
@@ -309,7 +309,7 @@ std::unique_ptr<char[]> load_text(FILE *file, off_t length)
     return text;
 }
 
-bool check_data_position(off_t data)
+bool check_data_position(long long data)
 {
     if (data <= 0) {
         sq_warn("%s", "\n ERROR! No START_DATA line found: the header has no end");
@@ -338,7 +338,7 @@ void copy_cut(char *field, std::size_t width, const char *src)
         field[n] = '\0';
 }
 
-bool take_reader_work(FILE *file, off_t length, std::size_t room, reader_work &work)
+bool take_reader_work(FILE *file, long long length, std::size_t room, reader_work &work)
 {
     work.text = load_text(file, length);
     if (!work.text)

@@ -2,7 +2,6 @@
 // files), and the small file routines those readers have in common.
 #pragma once
 
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -104,33 +103,33 @@ extern const char msg_slot_mismatch[];
 // one; at explicit positions, so that the file's offset plays no part.
 class piece_reader {
 public:
-    piece_reader(FILE *file, off_t from) : file_(file), next_(from) {}
+    piece_reader(FILE *file, long long from) : file_(file), next_(from) {}
     // The next piece into `text` of `size` bytes, zero-terminated; false at
     // the end of the file or when it cannot be read.
     bool read(char *text, std::size_t size);
     // Just behind the last piece read.
-    off_t position() const { return next_; }
+    long long position() const { return next_; }
 
 private:
     bool fill();
 
     FILE *file_;
-    off_t next_;
-    off_t block_at_ = 0;
+    long long next_;
+    long long block_at_ = 0;
     std::size_t block_size_ = 0;
     char block_[8192];
 };
 
 struct landmark {
     const char *word;
-    off_t first = 0; // position just behind the first piece whose first word is `word`
-    off_t last = 0;  // ... and behind the last one
+    long long first = 0; // position just behind the first piece whose first word is `word`
+    long long last = 0;  // ... and behind the last one
 };
 
 // Reads pieces from the start of the file until one whose first word is
 // `stop` has been read, noting the landmarks met on the way. Returns the
 // position just behind the `stop` piece, or 0 when there is none.
-off_t scan_landmarks(FILE *file, const char *stop, landmark *marks, int nmarks);
+long long scan_landmarks(FILE *file, const char *stop, landmark *marks, int nmarks);
 
 // The value behind `keyword` in the first piece whose first word begins with
 // it and whose value is non-zero; 0 when no piece has one. Reads the whole
@@ -139,11 +138,11 @@ int find_total(FILE *file, const char *keyword);
 
 // The first `length` bytes of the file as one zero-terminated text, or null
 // with msg_no_memory when it cannot be held.
-std::unique_ptr<char[]> load_text(FILE *file, off_t length);
+std::unique_ptr<char[]> load_text(FILE *file, long long length);
 
 // The header ends at `data` (0: no "START_DATA" line); false, with a
 // message, when it is missing or too long for the record's offsets.
-bool check_data_position(off_t data);
+bool check_data_position(long long data);
 
 // Reads a decimal integer as "%d" does (leading blanks, optional sign);
 // values beyond the range of int are clamped. False when there is none.
@@ -185,7 +184,7 @@ struct reader_work {
 // Loads the first `length` bytes of the file as the text and obtains the
 // slot map and a buffer of `room` characters; false, with msg_no_memory
 // written once, when any of them cannot be had.
-bool take_reader_work(FILE *file, off_t length, std::size_t room, reader_work &work);
+bool take_reader_work(FILE *file, long long length, std::size_t room, reader_work &work);
 
 // Checks the packet size against the slot map's room; false, with a
 // message, when it lies outside 0 to 256.

@@ -263,11 +263,11 @@ void read_section(const char *text, section_state &section, const format_rules &
 void read_biomagdata(FILE *file, const format_rules &format, header640 &h)
 {
     sq_runfile::landmark reference_mark = {"START_REFERENCE_DATA"};
-    off_t data = sq_runfile::scan_landmarks(file, "START_DATA", &reference_mark, 1);
+    long long data = sq_runfile::scan_landmarks(file, "START_DATA", &reference_mark, 1);
     if (!sq_runfile::check_data_position(data))
         return;
-    off_t reference = reference_mark.last;
-    off_t length = reference > 0 && reference < data ? reference : data;
+    long long reference = reference_mark.last;
+    long long length = reference > 0 && reference < data ? reference : data;
     h.start_data = h.header_size = static_cast<int>(data);
 
     h.ntpdata = sq_runfile::find_total(file, "TOTAL_NO_OF_PACKET:");

@@ -177,12 +177,12 @@ void read_head_frame(const char *text, header640 &h)
 void read_runfile(FILE *file, header640 &h)
 {
     sq_runfile::landmark marks[] = {{"START_REFERENCE_DATA"}, {"START_SEGMENT_MAP"}};
-    off_t data = sq_runfile::scan_landmarks(file, "START_DATA", marks, 2);
+    long long data = sq_runfile::scan_landmarks(file, "START_DATA", marks, 2);
     if (!sq_runfile::check_data_position(data))
         return;
-    off_t length = data;
-    off_t segment_map = marks[1].first;
-    off_t reference = marks[0].first;
+    long long length = data;
+    long long segment_map = marks[1].first;
+    long long reference = marks[0].first;
     if (segment_map > 0 && segment_map < length)
         length = segment_map;
     if (reference > 0 && reference < length)

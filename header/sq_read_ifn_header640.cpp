@@ -1,7 +1,6 @@
 // The DM1.0 reader: keys found by plain text search in the header up to the
 // "[DATA]" line, per-channel keys in their own sections, coil geometry from
 // the sensor position tables.
-#include <sys/types.h>
 
 #include <climits>
 #include <cstdio>
@@ -56,14 +55,14 @@ bool first_word_is(const char *text, const char *word)
 
 // Where the first piece behind `from` whose first word is "[ENDDATA]"
 // begins, or -1 when there is none. Pieces are read as for the "[DATA]" line.
-off_t find_end_data(FILE *file, off_t from)
+long long find_end_data(FILE *file, long long from)
 {
     if (from < 0)
         return -1;
     sq_runfile::piece_reader pieces(file, from);
     char piece[sq_runfile::piece_max + 1];
     for (;;) {
-        const off_t at = pieces.position();
+        const long long at = pieces.position();
         if (!pieces.read(piece, sizeof piece))
             return -1;
         if (first_word_is(piece, end_data_line))
@@ -71,16 +70,16 @@ off_t find_end_data(FILE *file, off_t from)
     }
 }
 
-off_t file_end(FILE *file)
+long long file_end(FILE *file)
 {
-    return static_cast<off_t>(rk_stream_size(file));
+    return rk_stream_size(file);
 }
 
 // Time points of `nchan` channels of 16-bit samples between the data
 // position and the "[ENDDATA]" line (the end of the file when there is none).
-int count_time_points(FILE *file, off_t data, int nchan)
+int count_time_points(FILE *file, long long data, int nchan)
 {
-    off_t end = find_end_data(file, data);
+    long long end = find_end_data(file, data);
     if (end < 0) {
         sq_warn("%s", msg_no_end_data);
         end = file_end(file);
@@ -306,7 +305,7 @@ header640 sq_read_ifn_header640(FILE *file)
     if (file == nullptr)
         return h;
 
-    const off_t data = sq_runfile::scan_landmarks(file, data_line, nullptr, 0);
+    const long long data = sq_runfile::scan_landmarks(file, data_line, nullptr, 0);
     if (data <= 0) {
         sq_warn("%s", msg_no_data_line);
         return h;

@@ -8,7 +8,7 @@
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/rk_ini.h"
 #include "support/rk_stream.h"
 #include "support/sq_message.h"

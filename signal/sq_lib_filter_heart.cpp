@@ -1,6 +1,5 @@
 // Subtraction of heartbeat artefacts by templates read from a template
 // recording.
-#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +13,7 @@
 #include "signal/heart_beats.h"
 #include "signal/sq_lib_filter.h"
 #include "signal/work_buffer.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "support/rk_stream.h"
 #include "support/sq_message.h"
 

@@ -1,16 +1,15 @@
 // Reading and editing INI files, and locating the site configuration.
 #include "support/rk_ini.h"
 
-#include "support/rk_file.h"
 #include "support/rk_numbers.h"
+#include "support/rk_platform.h"
 #include "support/rk_replace.h"
 #include "support/rk_support.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -43,8 +42,9 @@ void copy_bounded(char *dest, const char *src, size_t size)
 
 int32_t read_int(const char *text)
 {
-    long v = std::strtol(text, nullptr, 10);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(v)));
+    // long long: 64 bits on every system (long has 32 on Windows).
+    long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(v)));
 }
 
 void convert(const char *text, void *value, iniTypeKey type)
@@ -159,18 +159,31 @@ bool can_be_written(const char *section, const char *key)
     return n >= 0 && static_cast<size_t>(n) < sizeof line - 1 && slot_has_key(line, key, iniInt);
 }
 
-// Gives the slot a line feed at its end when it has none, so that a line
+// Gives the slot the line end `end` when it has none, so that a line
 // put after it starts a line of its own in the saved file.
-bool end_slot_line(char *slot)
+bool end_slot_line(char *slot, const char *end)
 {
     size_t n = std::strlen(slot);
     if (n > 0 && slot[n - 1] == '\n')
         return true;
-    if (n + 1 >= RK_INI_LINE_SIZE)
+    const size_t more = std::strlen(end);
+    if (n + more >= RK_INI_LINE_SIZE)
         return false;
-    slot[n] = '\n';
-    slot[n + 1] = '\0';
+    std::memcpy(slot + n, end, more + 1);
     return true;
+}
+
+// The line end of the file the table was read from, so that an edited file
+// keeps the line ends it had: CR LF when its first line that ends does so
+// with a carriage return, else a line feed alone.
+const char *line_end(const iniFileStruct *ini)
+{
+    for (int i = 0; i < ini->nLines; ++i) {
+        const size_t n = strnlen(ini->lines[i], RK_INI_LINE_SIZE);
+        if (n > 0 && ini->lines[i][n - 1] == '\n')
+            return n > 1 && ini->lines[i][n - 2] == '\r' ? "\r\n" : "\n";
+    }
+    return "\n";
 }
 
 // A table that can take one more line.
@@ -191,10 +204,10 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
     size = 0;
     size_t room = 0;
     // Room for the whole file at once, as large as it is now.
-    struct stat info;
+    long long bytes_now = 0;
     size_t first = 65536;
-    if (fstat(fileno(in), &info) == 0 && info.st_size >= 0)
-        first = static_cast<size_t>(info.st_size) < most ? static_cast<size_t>(info.st_size) + 1 : most + 1;
+    if (rk_descriptor_info(fileno(in), &bytes_now, nullptr) && bytes_now >= 0)
+        first = static_cast<unsigned long long>(bytes_now) < most ? static_cast<size_t>(bytes_now) + 1 : most + 1;
     for (;;) {
         if (size == room) {
             if (room > most)
@@ -268,12 +281,11 @@ void end_line_at_nul(char *slot, size_t bytes)
 // without one trailing separator.
 bool home_folder(char *dest, size_t size)
 {
-    const char *home = std::getenv("HOME");
-    if (home == nullptr)
-        home = "/";
-    if (std::strlen(home) >= size)
+    std::string home = "/";
+    rk_environment("HOME", home);
+    if (home.size() >= size)
         return false;
-    copy_bounded(dest, home, size);
+    copy_bounded(dest, home.c_str(), size);
     rk_dropTrailingSeparator(dest);
     return true;
 }
@@ -296,9 +308,10 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
         char home[kPathRoom];
         if (!home_folder(home, sizeof home))
             return false;
+        // The last separator of either kind, as fnsplit takes it.
         const char *last = std::strrchr(ini->fileName, '/');
-        if (last == nullptr)
-            last = std::strrchr(ini->fileName, '\\');
+        if (const char *backslash = std::strrchr(ini->fileName, '\\'); backslash != nullptr && backslash > last)
+            last = backslash;
         if (last != nullptr)
             n = std::snprintf(dest, size, "%s%s", home, last);
         else
@@ -530,7 +543,8 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     char composed[RK_INI_LINE_SIZE];
     if (!format_value(text, sizeof text, type, value))
         return 0;
-    int n = std::snprintf(composed, sizeof composed, "%s=%s\n", key, text);
+    const char *end = line_end(ini);
+    int n = std::snprintf(composed, sizeof composed, "%s=%s%s", key, text, end);
     // The line must read back as this key: a one-letter key with an empty
     // value makes a line too short to be a key line.
     if (n < 0 || static_cast<size_t>(n) >= sizeof composed || slot_is_any_section(composed) ||
@@ -541,9 +555,9 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     if (header < 0) {
         if (!has_room(ini))
             return 0;
-        if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1]))
+        if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1], end))
             return 0;
-        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]\n", section);
+        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]%s", section, end);
         header = ini->nLines++;
     }
     if (header == RK_INI_MAX_LINES - 1)
@@ -559,7 +573,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     }
 
     // The section has no such key: it becomes the section's first line.
-    if (!has_room(ini) || !end_slot_line(ini->lines[header]))
+    if (!has_room(ini) || !end_slot_line(ini->lines[header], end))
         return 0;
     const int slot = header + 1;
     std::memmove(ini->lines[slot + 1], ini->lines[slot],
@@ -589,13 +603,12 @@ int rk_browserIniHomePath(char *dest, size_t size)
 {
     if (dest == nullptr || size == 0)
         return -1;
-    const char *home = std::getenv("HOME");
-    if (home == nullptr)
-        home = "";
+    std::string home;
+    rk_environment("HOME", home);
     char folder[kPathRoom];
-    if (std::strlen(home) >= sizeof folder)
+    if (home.size() >= sizeof folder)
         return -1;
-    copy_bounded(folder, home, sizeof folder);
+    copy_bounded(folder, home.c_str(), sizeof folder);
     rk_dropTrailingSeparator(folder);
     int n = std::snprintf(dest, size, "%s/browser.ini", folder);
     return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;

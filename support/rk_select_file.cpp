@@ -3,9 +3,8 @@
 #include "support/sq_message.h"
 
 #include "support/rk_ini.h"
+#include "support/rk_platform.h"
 #include "support/rk_support.h"
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +111,9 @@ datafilelist *new_node(const char *name, int32_t day, int32_t month, int32_t yea
 // day; false when it does not read as a date.
 bool name_date(const char *name, int32_t &day, int32_t &month, int32_t &year)
 {
-    char text[9] = {};
+    // Eight characters and the zero; the room beyond is for GCC 12, which
+    // cannot tell once rk_reverseDate is inlined that it stays within them.
+    char text[16] = {};
     const size_t length = std::strlen(name);
     if (length > 7)
         std::memcpy(text, name + 7, std::min<size_t>(length - 7, 8));
@@ -176,20 +177,20 @@ void print_listing(DFLM &list, int32_t chosen)
 
 // Adds the entries of `dir` whose names begin with the prefix and carry a
 // date to the empty `list`, ascending by name. False when memory is short.
-bool add_candidates(DFLM &list, DIR *dir, const char *prefix, size_t prefix_size)
+bool add_candidates(DFLM &list, const std::vector<std::string> &entries, const char *prefix, size_t prefix_size)
 {
     std::vector<Candidate> candidates;
     std::vector<std::string> names;
     try {
-        while (const dirent *entry = readdir(dir)) {
-            if (std::strncmp(entry->d_name, prefix, prefix_size) != 0)
+        for (const std::string &entry : entries) {
+            if (std::strncmp(entry.c_str(), prefix, prefix_size) != 0)
                 continue;
-            if (std::strlen(entry->d_name) > static_cast<size_t>(RK_DFL_NAME_MAX))
+            if (entry.size() > static_cast<size_t>(RK_DFL_NAME_MAX))
                 continue;
             int32_t d = 0, m = 0, y = 0;
-            if (!name_date(entry->d_name, d, m, y))
+            if (!name_date(entry.c_str(), d, m, y))
                 continue;
-            names.emplace_back(entry->d_name);
+            names.push_back(entry);
             candidates.push_back({nullptr, d, m, y});
         }
     } catch (const std::bad_alloc &) {
@@ -403,15 +404,19 @@ bool rk_selectFile(const char *folder, char *name, size_t nameSize, const char *
     }
 
     DFLM list;
-    DIR *dir = opendir(folder);
-    if (dir == nullptr)
-        return false;
+    std::vector<std::string> entries;
+    bool short_of_memory = false;
+    try {
+        if (!rk_list_folder(folder, entries))
+            return false;
+    } catch (const std::bad_alloc &) {
+        short_of_memory = true;
+    }
     const size_t prefix_size = std::strlen(name);
     // The candidates in the order of their names, whatever the order of the
     // listing; sorted as a whole, not inserted one by one, so that a folder
     // of many files costs no more than sorting their names.
-    bool short_of_memory = !add_candidates(list, dir, name, prefix_size);
-    closedir(dir);
+    short_of_memory = short_of_memory || !add_candidates(list, entries, name, prefix_size);
     if (short_of_memory) {
         sq_warn("\n ERROR! Not enough memory for the list of calibration files\n");
         return false;

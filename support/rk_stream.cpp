@@ -2,11 +2,8 @@
 #include "support/rk_stream.h"
 
 #include <cerrno>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 
 namespace {
 
@@ -22,12 +19,6 @@ long long failed(int error)
 
 // Bytes the caller wrote through the stream and has not flushed go to its
 // descriptor first, so that what is read there is what was written.
-void flush_pending(FILE *file)
-{
-    if (__fpending(file) > 0)
-        std::fflush(file);
-}
-
 } // namespace
 
 long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long position)
@@ -36,13 +27,13 @@ long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long posit
         return failed(EBADF);
     const int fd = fileno(file);
     if (fd >= 0) {
-        flush_pending(file);
+        rk_stream_flush_pending(file);
         const long long got = rk_pread_full(fd, buffer, size, position);
         return got < 0 ? failed(errno) : got;
     }
     if (position < 0)
         return failed(EINVAL);
-    if (fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+    if (rk_stream_seek(file, position, SEEK_SET) != 0)
         return failed(errno);
     const std::size_t got = std::fread(buffer, 1, size, file);
     if (got < size && std::ferror(file)) {
@@ -60,15 +51,13 @@ long long rk_stream_size(FILE *file)
     }
     const int fd = fileno(file);
     if (fd >= 0) {
-        flush_pending(file);
-        struct stat info;
-        if (fstat(fd, &info) != 0)
-            return -1;
-        return static_cast<long long>(info.st_size);
+        rk_stream_flush_pending(file);
+        long long size = 0;
+        return rk_descriptor_info(fd, &size, nullptr) ? size : -1;
     }
-    if (fseeko(file, 0, SEEK_END) != 0)
+    if (rk_stream_seek(file, 0, SEEK_END) != 0)
         return -1;
-    return static_cast<long long>(ftello(file));
+    return rk_stream_tell(file);
 }
 
 rk_read_error_scope::rk_read_error_scope() : outer_(innermost) { innermost = this; }

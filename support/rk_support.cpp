@@ -3,15 +3,10 @@
 #include "support/rk_support.h"
 
 #include "support/rk_ini.h"
+#include "support/rk_platform.h"
 #include "support/rk_round.h"
 #include "support/sq_message.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,7 +123,7 @@ int32_t rk_logFileAppend(const char *path, const char (*lines)[RK_TEXT_SIZE], in
         char stamp[64] = "";
         const std::time_t now = std::time(nullptr);
         std::tm local{};
-        if (localtime_r(&now, &local) != nullptr)
+        if (rk_local_time(now, &local))
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
         entry.append("\n").append(stamp).append("\n");
         for (int32_t i = 0; lines != nullptr && i < count; ++i)
@@ -137,32 +132,7 @@ int32_t rk_logFileAppend(const char *path, const char (*lines)[RK_TEXT_SIZE], in
         return 0;
     }
     // Without waiting on the open: a FIFO nobody reads is refused.
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        return 0;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    struct stat info;
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    bool written = true;
-    for (std::size_t done = 0; written && done < entry.size();) {
-        const ssize_t n = write(fd, entry.data() + done, entry.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        if (written)
-            done += static_cast<std::size_t>(n);
-    }
-    if (regular)
-        written = written && fsync(fd) == 0;
-    if (regular && !written) {
-        // A failed append leaves the file as it was, not with half an entry.
-        const int cut = ftruncate(fd, info.st_size);
-        (void)cut;
-    }
-    written = close(fd) == 0 && written;
-    return written ? 1 : 0;
+    return rk_append_whole(path, entry.data(), entry.size()) ? 1 : 0;
 }
 
 void fnsplit(const char *path, filename_split_struct *parts)
@@ -181,9 +151,11 @@ void fnsplit(const char *path, filename_split_struct *parts)
             --dot;
         *dot = '\0';
     }
+    // The last separator of either kind: a path that mixes them splits at
+    // its last one.
     char *separator = std::strrchr(work, '/');
-    if (separator == nullptr)
-        separator = std::strrchr(work, '\\');
+    if (char *backslash = std::strrchr(work, '\\'); backslash != nullptr && backslash > separator)
+        separator = backslash;
     if (separator != nullptr) {
         copy_bounded(parts->name, separator + 1, sizeof parts->name);
         *separator = '\0';

@@ -48,8 +48,8 @@ char *subChar(char *text, char from, char to);
 int32_t rk_logFileAppend(const char *path, const char (*lines)[RK_TEXT_SIZE], int32_t count);
 
 // Cuts `path` at its last dot (the extension; the dot search does not stop
-// at separators) and then at its last "/" (or last backslash) into folder and
-// name. A null path, or one longer than 255 characters, gives three empty
+// at separators) and then at its last separator, "/" or backslash, into
+// folder and name. A null path, or one longer than 255 characters, gives three empty
 // texts.
 void fnsplit(const char *path, filename_split_struct *parts);
 

@@ -16,8 +16,16 @@ typedef void (*sq_message_sink)(sq_message_kind kind, const char *text, void *co
 
 // Sends a printf-style message of the given kind: to the calling thread's
 // sink when one is installed, else to the standard error stream unchanged.
-void sq_message(sq_message_kind kind, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void sq_vmessage(sq_message_kind kind, const char *format, va_list args) __attribute__((format(printf, 2, 0)));
+// (MinGW-w64 formats with its own C99 printf, which the compiler knows as
+// gnu_printf.)
+#ifdef __MINGW32__
+#define SQ_PRINTF_STYLE gnu_printf
+#else
+#define SQ_PRINTF_STYLE printf
+#endif
+void sq_message(sq_message_kind kind, const char *format, ...) __attribute__((format(SQ_PRINTF_STYLE, 2, 3)));
+void sq_vmessage(sq_message_kind kind, const char *format, va_list args)
+    __attribute__((format(SQ_PRINTF_STYLE, 2, 0)));
 
 #define sq_note(...) sq_message(SQ_NOTE, __VA_ARGS__)
 #define sq_warn(...) sq_message(SQ_WARNING, __VA_ARGS__)

@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "data/sq_recording.h"
 #include "header/header640.h"
 #include "header/sq_header_fields.h"
+#include "support/rk_platform.h"
 #include "support/sq_message.h"
 #include "tools/dump_arguments.h"
 #include "tools/header_json.h"
@@ -209,7 +207,7 @@ int main(int argc, char **argv)
         return 2;
     }
     // A closed standard output would be taken by the first file opened.
-    if (fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    if (!rk_descriptor_open(1)) {
         fail(std::string("cannot write the output: ") + std::strerror(errno));
         return 1;
     }

@@ -5,6 +5,34 @@
 
 #include <cstddef>
 
+// With MEG_MEX_HOST_NAMES the operations carry the names a plug-in built
+// for MATLAB with the 32-bit compatible array dimensions imports from the
+// host's libraries (those that take a size or an index end in _700), and
+// mexFunction is exported as the host looks for it: the stand-in host
+// library and the plug-ins built against it (tests/entry) use them.
+#ifdef MEG_MEX_HOST_NAMES
+#define mxGetString mxGetString_700
+#define mxCreateStructArray mxCreateStructArray_700
+#define mxSetField mxSetField_700
+#define mxCreateCharMatrixFromStrings mxCreateCharMatrixFromStrings_700
+#define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
+#define mxCreateNumericMatrix mxCreateNumericMatrix_700
+#define mxCreateNumericArray mxCreateNumericArray_700
+#define mxCreateLogicalMatrix mxCreateLogicalMatrix_700
+#define mxCreateCellMatrix mxCreateCellMatrix_700
+#define mxCreateSparse mxCreateSparse_700
+#define mxCreateSparseLogicalMatrix mxCreateSparseLogicalMatrix_700
+#define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
+#define mxGetDimensions mxGetDimensions_700
+#if defined(_WIN32)
+#define MEG_MEX_ENTRY __declspec(dllexport)
+#else
+#define MEG_MEX_ENTRY __attribute__((visibility("default")))
+#endif
+#else
+#define MEG_MEX_ENTRY
+#endif
+
 typedef std::size_t mwSize;
 typedef std::size_t mwIndex;
 
@@ -111,5 +139,5 @@ void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
 mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
                                const char *name);
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+MEG_MEX_ENTRY void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

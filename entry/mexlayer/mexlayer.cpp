@@ -475,6 +475,25 @@ Call::~Call()
         destroy(a);
 }
 
+namespace {
+
+#ifdef MEG_MEX_HOST_NAMES
+Entry g_entry = nullptr;
+#else
+Entry g_entry = mexFunction;
+#endif
+
+} // namespace
+
+void set_entry(Entry entry)
+{
+#ifdef MEG_MEX_HOST_NAMES
+    g_entry = entry;
+#else
+    g_entry = entry != nullptr ? entry : mexFunction;
+#endif
+}
+
 Call call(int nlhs, const std::vector<const mxArray *> &inputs)
 {
     Call result;
@@ -482,8 +501,9 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
     g_console.clear();
     g_warnings.clear();
     try {
-        mexFunction(nlhs, plhs.data(), static_cast<int>(inputs.size()),
-                    const_cast<const mxArray **>(inputs.data()));
+        if (g_entry == nullptr)
+            mexErrMsgTxt("No entry point.");
+        g_entry(nlhs, plhs.data(), static_cast<int>(inputs.size()), const_cast<const mxArray **>(inputs.data()));
     } catch (const Raised &e) {
         result.raised = true;
         result.error = e.message;

@@ -30,6 +30,13 @@ struct Call {
 // owned by the caller).
 Call call(int nlhs, const std::vector<const mxArray *> &inputs);
 
+// The entry point call() calls in place of the mexFunction linked in, as a
+// host calls the one of a plug-in it loaded; null for that one. (With
+// MEG_MEX_HOST_NAMES nothing is linked in: call() raises "No entry point."
+// until one is set.)
+using Entry = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+void set_entry(Entry entry);
+
 // Inputs for the calls.
 mxArray *matrix(std::size_t m, std::size_t n, const std::vector<double> &column_major);
 // An m x n array of a numeric class or logical, holding the given values

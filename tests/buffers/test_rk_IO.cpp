@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -308,10 +310,16 @@ TEST(RkIoSave, FileThatCannotBeCreatedWritesNothing)
 TEST(RkIoLoad, WhatIsNotARegularFileIsNotOpened)
 {
     TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("f_dim.bin").c_str(), 0600), 0);
+#ifdef _WIN32
+    // No FIFOs: folders under their names are as little regular files.
+    const auto special = [](const std::string &path) { return std::filesystem::create_directory(path); };
+#else
+    const auto special = [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; };
+#endif
+    ASSERT_TRUE(special(dir.file("f_dim.bin")));
     write_file(dir.file("f.bin"), bytesOf(std::vector<double>(6, 1.0)));
     write_file(dir.file("v_dim.bin"), bytesOf(std::vector<int>{2, 3}));
-    ASSERT_EQ(mkfifo(dir.file("v.bin").c_str(), 0600), 0);
+    ASSERT_TRUE(special(dir.file("v.bin")));
     std::filesystem::create_directory(dir.file("d_dim.bin"));
     for (const char *base : {"f", "v", "d"}) {
         double flat[6];
@@ -428,6 +436,11 @@ TEST(RkIoLoad, RefusesDimensionsThatDoNotFit)
 // bytes more, so that an allocation of gigabytes fails at once.
 class AddressSpaceLimit {
 public:
+#ifdef _WIN32
+    // Windows has no limit of the address space to set.
+    explicit AddressSpaceLimit(std::size_t) {}
+    bool active = false;
+#else
     explicit AddressSpaceLimit(std::size_t extra)
     {
         getrlimit(RLIMIT_AS, &old);
@@ -450,6 +463,7 @@ public:
 
 private:
     rlimit old{};
+#endif
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -467,6 +481,9 @@ TEST(RkIoLoad, EmptyMatrixOfHugeSizeAllocatesNothing)
 {
 #ifdef RK_IO_TEST_ASAN
     GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of the address space to set";
 #endif
     TempDir dir;
     const int huge = 1 << 30;

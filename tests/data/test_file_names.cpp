@@ -44,7 +44,10 @@ TEST(FileNames, PartsOfAPath)
         {"/x/a.b.c", "/x", "a.b.c", "c", "a"},
         {"e:\\raw\\sbjt0101.raw", "e:\\raw", "sbjt0101.raw", "raw", "sbjt0101"},
         {"e:/raw\\sub/s.raw", "e:/raw\\sub", "s.raw", "raw", "s"},
-        {"a\\b/c", "a\\b", "c", "a\\b/c", "c"},      // "/" wins over a backslash
+        // Split at the last separator of either kind: a typed root joined
+        // by fullfile mixes them.
+        {"a\\b/c", "a\\b", "c", "a\\b/c", "c"},
+        {"Z:/data\\sbjt01\\sbjt0101.raw", "Z:/data\\sbjt01", "sbjt0101.raw", "raw", "sbjt0101"},
         {"dir.d/file", "dir.d", "file", "d/file", "file"},
         {"c:x.raw", "c:", "x.raw", "raw", "x"},
         {"a/", "a", "", "a/", ""},

@@ -43,9 +43,9 @@ public:
     static void set(const char *name, const std::optional<std::string> &value)
     {
         if (value)
-            setenv(name, value->c_str(), 1);
+            fixtures::set_env(name, *value);
         else
-            unsetenv(name);
+            fixtures::unset_env(name);
     }
 
 private:

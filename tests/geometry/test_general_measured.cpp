@@ -3,11 +3,14 @@
 // the messages that name the file in use once per change of file.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -210,11 +213,16 @@ TEST(MeasuredLayouts, OnlyCodes55And153NameTheFile)
 
 TEST(MeasuredLayouts, UnreadableDatedFileFallsBackToTheFixedName)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     fixtures::CalibrationSite site;
     // A dated name the folder lists but that cannot be opened.
     for (const char *prefix : {"pos153", "pos045", "pos154"}) {
         std::string dated = site.cal() + "/" + fixtures::dated_position_name(prefix, "20080101");
+#ifndef _WIN32
         ASSERT_EQ(symlink((site.cal() + "/missing").c_str(), dated.c_str()), 0);
+#endif
     }
     std::string fallback = site.cal() + "/chpos_153.dat";
     fixtures::write_file(fallback, fixtures::position_file_text({line(1, 42)}));
@@ -245,7 +253,12 @@ TEST(MeasuredLayouts, DatedFileThatIsAFifoFallsBackWithoutWaiting)
     const fixtures::Deadline deadline(30);
     fixtures::CalibrationSite site;
     const std::string dated = site.cal() + "/" + fixtures::dated_position_name("pos153", "20080101");
+#ifdef _WIN32
+    // No FIFOs: a folder under the dated name is as little a regular file.
+    ASSERT_TRUE(std::filesystem::create_directory(dated));
+#else
     ASSERT_EQ(mkfifo(dated.c_str(), 0600), 0);
+#endif
     const std::string fallback = site.cal() + "/chpos_153.dat";
     fixtures::write_file(fallback, fixtures::position_file_text({line(1, 42)}));
 
@@ -260,7 +273,7 @@ TEST(MeasuredLayouts, PathTooLongForTheNameBufferIsRefused)
     std::string folder = site.cal();
     while (folder.size() < SQ_POS_NAME_SIZE)
         folder += "/deeper_calibration_folder";
-    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::u8path(folder)));
     fixtures::write_position_file(folder, "pos153", "20080101", {line(1, 1)});
     fixtures::write_browser_ini(site.home(), folder);
 

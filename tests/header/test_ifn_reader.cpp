@@ -371,7 +371,7 @@ TEST(IfnReader, NoConfigurationMeansNoCoilsForMagneticChannels)
 {
     fixtures::TempDir empty_home;
     fixtures::CalibrationSite site; // then HOME is pointed away from it
-    setenv("HOME", empty_home.path().c_str(), 1);
+    fixtures::set_env("HOME", empty_home.path());
     IfnRecording r;
     r.channels = {channel("MAG"), channel("AUX")};
     Read got = read(r);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tests/fixtures/ifn_writer.h"
@@ -661,7 +661,7 @@ int main(int argc, char **argv)
         fixtures::write_file(data + "/notes.txt", "FORMAT: SOMETHING-ELSE\n");
         // The site: data folders for the master-header lookup, and an empty
         // calibration folder, so that coils come from the built-in layouts.
-        ::mkdir((home + "/cal").c_str(), 0755);
+        std::filesystem::create_directory(std::filesystem::u8path(home + "/cal"));
         fixtures::write_browser_ini(home, home + "/cal/",
                                     "data_root=" + data + "/\nraw_data=" + data + "/");
     } catch (const std::exception &e) {

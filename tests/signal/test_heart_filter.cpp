@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "signal/heart_beats.h"
 #include "signal/sq_lib_filter.h"
@@ -298,8 +300,13 @@ TEST(HeartFilter, TemplateFileThatCannotBeOpenedLeavesTheChannels)
 {
     const fixtures::Deadline deadline(30);
     fixtures::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("fifo.raw").c_str(), 0600), 0);
-    for (const std::string &path : {dir.file("none.raw"), dir.file("fifo.raw")}) {
+#ifdef _WIN32
+    const std::string special = "NUL";
+#else
+    const std::string special = dir.file("fifo.raw");
+    ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+#endif
+    for (const std::string &path : {dir.file("none.raw"), special}) {
         SCOPED_TRACE(path);
         Samples x(50, 1.5f);
         float *data[] = {x.data()};

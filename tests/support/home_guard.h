@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fixtures/temp_dir.h"
+
 namespace support_tests {
 
 class HomeGuard {
@@ -18,15 +20,15 @@ public:
     ~HomeGuard()
     {
         if (had_)
-            setenv("HOME", old_.c_str(), 1);
+            fixtures::set_env("HOME", old_);
         else
-            unsetenv("HOME");
+            fixtures::unset_env("HOME");
     }
     HomeGuard(const HomeGuard &) = delete;
     HomeGuard &operator=(const HomeGuard &) = delete;
 
-    void set(const std::string &home) { setenv("HOME", home.c_str(), 1); }
-    void unset() { unsetenv("HOME"); }
+    void set(const std::string &home) { fixtures::set_env("HOME", home); }
+    void unset() { fixtures::unset_env("HOME"); }
 
 private:
     bool had_ = false;

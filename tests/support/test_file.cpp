@@ -1,5 +1,5 @@
 // Regular files only, opened without blocking; positioned reads.
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 
 #include "tests/fixtures/temp_dir.h"
 
@@ -7,8 +7,13 @@
 
 #include <cerrno>
 #include <string>
+#ifdef _WIN32
+#include <io.h>
+#define lseek _lseeki64
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -18,16 +23,29 @@ TEST(OpenRegular, RefusesWhatIsNotARegularFileWithoutWaiting)
 {
     TempDir dir;
     fixtures::write_file(dir.file("plain"), "abc");
+    // A name outside ASCII, as MATLAB and Python hand it over: UTF-8.
+    fixtures::write_file(dir.file("Zo\xc3\xab.raw"), "abc");
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+#endif
 
     struct Case {
         std::string path;
         int error; // 0: opens
     } cases[] = {
         {dir.file("plain"), 0},
+        {dir.file("Zo\xc3\xab.raw"), 0},
         {dir.path(), EISDIR},
+#ifdef _WIN32
+        {"NUL", EINVAL},
+        {"nul", EINVAL},
+        {"\\\\.\\NUL", EINVAL},
+        {"\\\\.\\pipe\\megtest-nobody-serves", ENOENT},
+        {dir.path() + "\\plain", 0},
+#else
         {dir.file("fifo"), EINVAL},
         {"/dev/null", EINVAL},
+#endif
         {dir.file("missing"), ENOENT},
     };
     for (const Case &c : cases) {
@@ -58,7 +76,7 @@ TEST(PreadFull, ReadsAtThePositionAndLeavesTheOffset)
     EXPECT_EQ(rk_pread_full(fd, got, 8, 7), 3); // the end of the file
     EXPECT_EQ(rk_pread_full(fd, got, 8, 10), 0);
     EXPECT_EQ(rk_pread_full(fd, got, 1, -1), -1);
-    close(fd);
+    rk_close(fd);
     EXPECT_EQ(rk_pread_full(fd, got, 1, 0), -1);
 }
 

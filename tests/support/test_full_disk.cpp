@@ -3,6 +3,13 @@
 // to replace byte for byte and gives the writer's failure value.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+
+// /dev/full and a tmpfs mounted for the test are Linux's.
+TEST(FullDisk, SkippedOnWindows) { GTEST_SKIP() << "needs /dev/full and a tmpfs mount (Linux)"; }
+
+#else
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -316,3 +323,5 @@ TEST_F(FilledDisk, WithRoomTheWritersSucceed)
 }
 
 } // namespace
+
+#endif

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -250,8 +252,13 @@ TEST(IniRead, OpenFailuresAndWrongModes)
 TEST(IniRead, WhatIsNotARegularFileIsNotOpened)
 {
     TempDir dir;
+#ifdef _WIN32
+    const std::string others[] = {dir.path(), "NUL"};
+#else
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    for (const std::string &path : {dir.file("fifo"), dir.path(), std::string("/dev/zero")}) {
+    const std::string others[] = {dir.file("fifo"), dir.path(), "/dev/zero"};
+#endif
+    for (const std::string &path : others) {
         EXPECT_EQ(nullptr, rk_iniOpen(path.c_str(), iniRead)) << path;
         iniFileStruct *edit = rk_iniOpen(path.c_str(), iniEditInPlace);
         ASSERT_NE(nullptr, edit) << path;
@@ -260,9 +267,11 @@ TEST(IniRead, WhatIsNotARegularFileIsNotOpened)
         EXPECT_EQ(1, rk_iniWriteValue(edit, "s", "k", iniInt, &one));
         EXPECT_EQ(0, rk_iniClose(edit)) << path;
     }
+#ifndef _WIN32
     struct stat info;
     ASSERT_EQ(stat(dir.file("fifo").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+#endif
 }
 
 // Edits of a file in the test's folder, saved back under its own name.
@@ -320,6 +329,24 @@ TEST_F(IniEdit, LastLineWithoutLineFeedGetsOne)
     EXPECT_EQ("[a]\nn=2\n", edit("[a]", [](iniFileStruct *ini) {
                   int32_t v = 2;
                   EXPECT_EQ(1, rk_iniWriteValue(ini, "a", "n", iniInt, &v));
+              }));
+}
+
+// A file written on Windows keeps its CR LF line ends: the lines put in
+// end as the file's own do (reading them is in FindsKeysByTheFileRules).
+TEST_F(IniEdit, CrLfLineEndsAreKept)
+{
+    const std::string before = "[paths]\r\ndata_root = c:/data\r\nraw_data=c:/raw \r\n";
+    EXPECT_EQ("[paths]\r\nk=3\r\ndata_root = c:/data\r\nraw_data=e:/raw\r\n[new]\r\nn=4\r\n",
+              edit(before, [](iniFileStruct *ini) {
+                  int32_t k = 3, n = 4;
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "paths", "raw_data", iniString, "e:/raw"));
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "paths", "k", iniInt, &k));
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "new", "n", iniInt, &n));
+              }));
+    EXPECT_EQ("[a]\r\nk=1\r\n[b]\r\nn=2\r\n", edit("[a]\r\nk=1", [](iniFileStruct *ini) {
+                  int32_t v = 2;
+                  EXPECT_EQ(1, rk_iniWriteValue(ini, "b", "n", iniInt, &v));
               }));
 }
 

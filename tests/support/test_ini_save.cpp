@@ -4,18 +4,22 @@
 // saves and two editors of one file. The caller is an unprivileged user (a
 // forked child that dropped root) wherever the tests run as root.
 #include "support/rk_ini.h"
+#include "support/rk_platform.h"
 
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,15 @@ const std::string kAfter = "[paths]\nk=5\nkeep=1\nsecret=s\n";
 // The values two editors set.
 const int32_t a_value = 1;
 const int32_t b_value = 2;
+
+#ifdef _WIN32
+
+TEST(IniSaveRights, EachCaseKeepsWhatAPlainWriteWouldKeep)
+{
+    GTEST_SKIP() << "owners, groups, modes and sticky folders are POSIX's";
+}
+
+#else
 
 bool is_root()
 {
@@ -332,6 +345,8 @@ TEST(IniSaveRights, EachCaseKeepsWhatAPlainWriteWouldKeep)
     }
 }
 
+#endif
+
 // A opens, B opens, saves and closes, A saves: A's save fails and B's
 // change stays; a file created since A opened it on a missing file, or
 // removed since, is a change too.
@@ -360,11 +375,11 @@ TEST(IniSaveRights, AnEditNeverOverwritesAChangeItDidNotSee)
         {"B writes the file in place, same size", true, [](const std::string &p) { write_file(p, "[paths]\nkeep=2\nsecret=s\n"); },
          "[paths]\nkeep=2\nsecret=s\n"},
         {"B creates the file A found missing", false, [](const std::string &p) { write_file(p, "[b]\n"); }, "[b]\n"},
-        {"B removes the file", true, [](const std::string &p) { ASSERT_EQ(0, unlink(p.c_str())); }, ""},
+        {"B removes the file", true, [](const std::string &p) { ASSERT_TRUE(std::filesystem::remove(p)); }, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        unlink(path.c_str());
+        std::filesystem::remove(path);
         if (c.exists_at_open)
             write_file(path, kBefore);
         iniFileStruct *a = rk_iniOpen(path.c_str(), iniEditInPlace);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <cstring>
@@ -272,7 +272,7 @@ TEST_F(SelectFile, LongFolderIsRefusedNotOverflowed)
     // 100 + 1 + 19 characters fit 128 bytes when the folder is short, but
     // not with the temporary folder in front.
     const std::string deep = dir.file(std::string(100, 'd'));
-    ASSERT_EQ(0, mkdir(deep.c_str(), 0700));
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
     fixtures::write_file(deep + "/pos153_20080315.txt", "");
     bool chosen = true;
     testing::internal::CaptureStderr();

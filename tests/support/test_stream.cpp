@@ -22,7 +22,11 @@ TEST(ReadAt, ReadsAtThePositionOfEveryKindOfStream)
     const std::string text = "0123456789";
     fixtures::write_file(dir.file("plain"), text);
     FILE *on_disk = std::fopen(dir.file("plain").c_str(), "rb");
+#ifdef _WIN32
+    FILE *in_memory = std::fopen(dir.file("plain").c_str(), "rb"); // Windows has no stream in memory
+#else
     FILE *in_memory = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
+#endif
     for (FILE *file : {on_disk, in_memory}) {
         ASSERT_NE(file, nullptr);
         char got[8] = {};
@@ -37,11 +41,18 @@ TEST(ReadAt, ReadsAtThePositionOfEveryKindOfStream)
 
 // A folder opens as a stream on Linux, but every read of it fails: the
 // innermost scope notes the first failure, and the header reader's
-// caller can tell that nothing could be read.
+// caller can tell that nothing could be read. (Windows opens no folder as
+// a stream: there a stream open for writing only is read.)
 TEST(ReadErrorScope, NotesTheFirstFailedReadOfItsThread)
 {
     TempDir dir;
+#ifdef _WIN32
+    FILE *folder = std::fopen(dir.file("write-only").c_str(), "wb");
+    constexpr int kReadFails = EACCES;
+#else
     FILE *folder = std::fopen(dir.path().c_str(), "rb");
+    constexpr int kReadFails = EISDIR;
+#endif
     ASSERT_NE(folder, nullptr);
     char byte;
     {
@@ -49,14 +60,14 @@ TEST(ReadErrorScope, NotesTheFirstFailedReadOfItsThread)
         {
             rk_read_error_scope inner;
             EXPECT_EQ(rk_read_at(folder, &byte, 1, 0), -1);
-            EXPECT_EQ(inner.error(), EISDIR);
+            EXPECT_EQ(inner.error(), kReadFails);
         }
         EXPECT_EQ(outer.error(), 0) << "an inner scope keeps its failures";
         const header640 h = sq_read_header(folder, nullptr);
         EXPECT_EQ(h.nchan, 0);
-        EXPECT_EQ(outer.error(), EISDIR);
+        EXPECT_EQ(outer.error(), kReadFails);
         EXPECT_EQ(rk_read_at(nullptr, &byte, 1, 0), -1);
-        EXPECT_EQ(outer.error(), EISDIR) << "the first failure stays";
+        EXPECT_EQ(outer.error(), kReadFails) << "the first failure stays";
     }
     EXPECT_EQ(rk_read_at(folder, &byte, 1, 0), -1) << "no scope: the result alone says it";
     std::fclose(folder);

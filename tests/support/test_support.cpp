@@ -106,6 +106,8 @@ TEST(FileNameSplit, FolderNameAndExtension)
         {"a..b", "", "a", ".b"},
         {"/data/v1.2/run", "/data", "v1", ".2/run"},
         {"c:\\data\\run.mhd", "c:\\data", "run", ".mhd"},
+        {"Z:/data\\sbjt01\\sbjt0101.raw", "Z:/data\\sbjt01", "sbjt0101", ".raw"},
+        {"c:\\data/run.mhd", "c:\\data", "run", ".mhd"},
         {"/x/.hidden", "/x", "", ".hidden"},
         {".raw", "", "", ".raw"},
         {"dir/", "dir", "", ""},

@@ -1,5 +1,7 @@
 #include "tests/tools/run_program.h"
 
+#ifndef _WIN32
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -49,3 +51,53 @@ int run_program(const std::string &program, const std::vector<std::string> &args
 }
 
 }  // namespace tools_tests
+
+#else
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+
+namespace tools_tests {
+
+// The program's standard streams are this process's while it runs, set to
+// the files for the time of the call (a wait without a bound: CTest bounds
+// the test's time).
+int run_program(const std::string &program, const std::vector<std::string> &args, const std::string &out,
+                const std::string &err, int input)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved[3] = {_dup(0), _dup(1), _dup(2)};
+    const int out_fd = out.empty() ? -1 : _open(out.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    const int err_fd = _open(err.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    if (input != -1)
+        _dup2(input, 0);
+    if (out_fd < 0)
+        _close(1);
+    else
+        _dup2(out_fd, 1);
+    _dup2(err_fd, 2);
+    // Each argument quoted, as the program's startup code splits them again.
+    std::vector<std::string> quoted = {"\"" + program + "\""};
+    for (const std::string &a : args)
+        quoted.push_back("\"" + a + "\"");
+    std::vector<const char *> argv;
+    for (const std::string &q : quoted)
+        argv.push_back(q.c_str());
+    argv.push_back(nullptr);
+    const intptr_t status = _spawnv(_P_WAIT, program.c_str(), argv.data());
+    for (int fd = 0; fd < 3; ++fd) {
+        _dup2(saved[fd], fd);
+        _close(saved[fd]);
+    }
+    if (out_fd >= 0)
+        _close(out_fd);
+    _close(err_fd);
+    return status < 0 ? -3 : static_cast<int>(status);
+}
+
+}  // namespace tools_tests
+
+#endif

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace tools_tests {
 
+#ifndef _WIN32
 // Waits for `pid` at most `seconds`, then kills it: -1 when it did not end
 // by itself, -2 when a signal ended it, else its exit status.
 int wait_or_kill(pid_t pid, int seconds = 10);
+#endif
 
 // Runs `program` with `args`: standard input from descriptor `input` of this
 // process unless it is -1, standard output to the file `out` (closed when

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "header/sq_lib_header.h"
-#include "support/rk_file.h"
+#include "support/rk_platform.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/special_files.h"
 #include "tests/tools/json_reader.h"
@@ -71,6 +73,7 @@ TEST_F(SpecialFiles, MegdumpRefusesWhatIsNoRegularFileWithoutWaiting)
             EXPECT_EQ(run.out, "");
         }
     }
+#ifndef _WIN32
     // Standard input that is a pipe, named as the file.
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"/dev/stdin"}, {"--samples", "1", "0", "1", "/dev/stdin"}}) {
@@ -79,6 +82,7 @@ TEST_F(SpecialFiles, MegdumpRefusesWhatIsNoRegularFileWithoutWaiting)
         EXPECT_EQ(run.err, "megdump: /dev/stdin: not a regular file\n");
         EXPECT_EQ(run.out, "");
     }
+#endif
 }
 
 TEST_F(SpecialFiles, AFifoWhereTheMasterHeaderIsLookedForIsPassedOver)
@@ -161,6 +165,9 @@ TEST_F(SpecialFiles, MessagesNameTheirOwnCause)
 // must be made at its own position for every value to be right.
 TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no fork()";
+#else
     fixtures::TempDir dir;
     fixtures::SampleLayout layout;
     layout.nchan = 8;
@@ -209,6 +216,7 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
         EXPECT_EQ(tools_tests::wait_or_kill(pid), 0) << "a forked reader got wrong values";
     std::fclose(shared);
     sq_recording_free(recording);
+#endif
 }
 
 } // namespace

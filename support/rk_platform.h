@@ -1,0 +1,147 @@
+// The operating system as the library reaches it: files, folders, the
+// environment and the clock, with a POSIX side (rk_platform_posix.cpp) and a
+// Windows side (rk_platform_windows.cpp) of the same functions. Paths are
+// UTF-8 texts; on Windows they may use either slash kind, drive letters and
+// UNC names, and are opened with the wide-character calls.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Windows has no ESTALE; the INI library gives it for a file that changed
+// since it was read.
+#ifndef ESTALE
+#define ESTALE 200
+#endif
+
+// The characters that end a folder's name in a path of this system: "/",
+// and on Windows the backslash too.
+#ifdef _WIN32
+constexpr const char RK_PATH_SEPARATORS[] = "/\\";
+#else
+constexpr const char RK_PATH_SEPARATORS[] = "/";
+#endif
+
+// Opens `path` for reading without waiting on it (a FIFO, a named pipe or a
+// device never blocks the open) and keeps it only when it is a regular file.
+// Gives the descriptor, or -1 with errno set: as the open sets it, EISDIR for
+// a folder, EINVAL for anything else that is not a regular file. The
+// descriptor is not inherited by programs the process starts.
+int rk_open_regular(const char *path);
+
+// The same as a stream for binary reading (mode "rb"), or null with errno set.
+FILE *rk_fopen_regular(const char *path);
+
+// Reads `size` bytes at `position` of the open file into `buffer`, going on
+// after interrupted and partial reads. Gives the bytes read, less than
+// `size` only at the end of the file, or -1 on an I/O error (errno set).
+// The position goes with each read (pread; on Windows an OVERLAPPED
+// offset) and the descriptor's offset stays where it was, so readers that
+// share a descriptor (across fork(), say) never mix. (On Windows the offset
+// is put back after the read: two threads reading one descriptor at once
+// get the right bytes, but a stream on it may not.)
+long long rk_pread_full(int fd, void *buffer, std::size_t size, long long position);
+
+// Closes a descriptor of rk_open_regular; 0, or -1 with errno set.
+int rk_close(int fd);
+
+// Whether `fd` names an open descriptor (a closed standard output does not);
+// false with errno set when not.
+bool rk_descriptor_open(int fd);
+
+// The size in bytes of what `fd` names and whether it is a regular file;
+// false (errno set) when neither can be told.
+bool rk_descriptor_info(int fd, long long *size, bool *regular);
+
+// fseek and ftell with 64-bit positions on every system.
+int rk_stream_seek(FILE *file, long long position, int whence);
+long long rk_stream_tell(FILE *file);
+
+// Writes out what the caller wrote through `file` and has not flushed yet,
+// so that a read of its descriptor sees it; a stream with nothing pending
+// is left as it is.
+void rk_stream_flush_pending(FILE *file);
+
+// Appends the `size` bytes to the file `path` (made when missing) whole or
+// not at all: opened without waiting (a FIFO nobody reads is refused), and
+// for a regular file written to disk before it counts; a failed write cuts a
+// regular file back to the bytes it had. True when every byte was written.
+bool rk_append_whole(const char *path, const char *data, std::size_t size);
+
+// Adds to `names` the name of every entry of `folder` (the "." and ".."
+// entries too where the system lists them); false when the folder cannot be
+// listed. Throws std::bad_alloc when memory is short.
+bool rk_list_folder(const char *folder, std::vector<std::string> &names);
+
+// What a path names, as a file written in its place sees it: nothing
+// (errno ENOENT), a regular file, something else (errno EISDIR), or
+// unknown when it cannot be looked at (errno set).
+enum class rk_path_kind { absent, regular, other, unknown };
+rk_path_kind rk_kind_of(const char *path);
+
+// Whether a new file may be renamed over the regular file `path` without
+// losing what it is: it has no other name (hard link), and its folder lets
+// this process rename over it (a sticky folder only its owner's, the
+// folder owner's or a privileged process's).
+bool rk_may_rename_over(const char *path);
+
+// Whether the folders `a` and `b` are one folder, by its identity on disk.
+bool rk_same_folder(const char *a, const char *b);
+
+// True when `path` itself is a symbolic link (a reparse point on Windows).
+bool rk_is_link(const char *path);
+
+// The absolute path of the file `path` names, links followed, into
+// `resolved`; false when it cannot be found.
+bool rk_canonical_path(const char *path, std::string &resolved);
+
+// Makes the new file `path`, failing with EEXIST when a file of that name is
+// there (a link of that name is not followed); gives it as a stream for
+// binary writing, or null with errno set (and no file made). With `like`
+// (a regular file) it takes like's owner, group and permissions on POSIX,
+// and fails when it cannot; without, those the umask gives. On Windows it
+// has what its folder gives.
+FILE *rk_create_new(const char *path, const char *like);
+
+// Opens the existing file `path` for writing over it from its first byte
+// without cutting it (nor waiting on the open); null with errno set.
+FILE *rk_open_to_rewrite(const char *path);
+
+// Cuts the file of `file` (flushed) at the stream's position; true when done.
+bool rk_cut_at_position(FILE *file);
+
+// Flushes the stream and has its file written to disk (it stays open);
+// true when both succeeded.
+bool rk_flush_to_disk(FILE *file);
+
+// Renames `from` over `to` (replacing the file there at once) and has the
+// rename written to disk; true when it is in place.
+bool rk_rename_over(const char *from, const char *to);
+
+// A second name `link` for the file `existing`; false with errno ENOENT when
+// there is no such file, other errors when the link cannot be made.
+bool rk_hard_link(const char *existing, const char *link);
+
+// Removes the file `path`; true when it is gone.
+bool rk_remove(const char *path);
+
+// The process's identifier, for names no other process makes.
+long rk_process_id();
+
+// True when no process of identifier `pid` runs any more (a process that
+// cannot be asked about counts as running).
+bool rk_process_gone(long pid);
+
+// The value of the environment variable `name` as UTF-8 into `value`; false,
+// `value` left as it was, when it is not set (or memory is short).
+bool rk_environment(const char *name, std::string &value);
+
+// The local time of `when`; false when it cannot be told.
+bool rk_local_time(std::time_t when, std::tm *local);
+
+// The machine's physical memory in bytes; 0 when it cannot be told.
+double rk_physical_memory();

@@ -1,0 +1,372 @@
+// The POSIX side of the platform layer (Linux, macOS and the other Unix
+// systems): only calls POSIX names, nothing of one system alone.
+#ifndef _WIN32
+
+#include "support/rk_platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+
+#include <dirent.h>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
+
+namespace {
+
+// Drops O_NONBLOCK again: it only mattered for the open itself.
+void block_again(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The folder of `path`: "." for a bare name, "/" for a name in the root.
+std::string folder_of(const std::string &path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+int rk_open_regular(const char *path)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const int cause = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = cause;
+        return -1;
+    }
+    block_again(fd);
+    return fd;
+}
+
+FILE *rk_fopen_regular(const char *path)
+{
+    const int fd = rk_open_regular(path);
+    if (fd < 0)
+        return nullptr;
+    FILE *file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int cause = errno;
+        close(fd);
+        errno = cause;
+    }
+    return file;
+}
+
+long long rk_pread_full(int fd, void *buffer, std::size_t size, long long position)
+{
+    if (position < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *at = static_cast<char *>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, at + done, size - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+int rk_close(int fd)
+{
+    return close(fd);
+}
+
+bool rk_descriptor_open(int fd)
+{
+    return fcntl(fd, F_GETFD) >= 0;
+}
+
+bool rk_descriptor_info(int fd, long long *size, bool *regular)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return false;
+    if (size != nullptr)
+        *size = static_cast<long long>(info.st_size);
+    if (regular != nullptr)
+        *regular = S_ISREG(info.st_mode);
+    return true;
+}
+
+int rk_stream_seek(FILE *file, long long position, int whence)
+{
+    return fseeko(file, static_cast<off_t>(position), whence);
+}
+
+long long rk_stream_tell(FILE *file)
+{
+    return static_cast<long long>(ftello(file));
+}
+
+void rk_stream_flush_pending(FILE *file)
+{
+#if defined(__GLIBC__)
+    if (__fpending(file) == 0)
+        return;
+#endif
+    // Elsewhere fflush is cheap and harmless: on a stream opened for
+    // reading it only drops what was read ahead.
+    std::fflush(file);
+}
+
+bool rk_append_whole(const char *path, const char *data, std::size_t size)
+{
+    if (path == nullptr)
+        return false;
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return false;
+    block_again(fd);
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool written = true;
+    for (std::size_t done = 0; written && done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written)
+            done += static_cast<std::size_t>(n);
+    }
+    if (regular)
+        written = written && fsync(fd) == 0;
+    if (regular && !written) {
+        const int cut = ftruncate(fd, info.st_size);
+        (void)cut;
+    }
+    written = close(fd) == 0 && written;
+    return written;
+}
+
+bool rk_list_folder(const char *folder, std::vector<std::string> &names)
+{
+    DIR *dir = folder != nullptr ? opendir(folder) : nullptr;
+    if (dir == nullptr)
+        return false;
+    try {
+        while (const dirent *entry = readdir(dir))
+            names.emplace_back(entry->d_name);
+    } catch (...) {
+        closedir(dir);
+        throw;
+    }
+    closedir(dir);
+    return true;
+}
+
+rk_path_kind rk_kind_of(const char *path)
+{
+    struct stat info;
+    if (path == nullptr) {
+        errno = ENOENT;
+        return rk_path_kind::absent;
+    }
+    if (stat(path, &info) != 0)
+        return errno == ENOENT ? rk_path_kind::absent : rk_path_kind::unknown;
+    if (S_ISREG(info.st_mode))
+        return rk_path_kind::regular;
+    errno = EISDIR;
+    return rk_path_kind::other;
+}
+
+bool rk_may_rename_over(const char *path)
+{
+    struct stat old;
+    struct stat folder;
+    if (path == nullptr || stat(path, &old) != 0 || old.st_nlink != 1)
+        return false;
+    if (stat(folder_of(path).c_str(), &folder) != 0)
+        return false;
+    if ((folder.st_mode & S_ISVTX) == 0)
+        return true;
+    const uid_t me = geteuid();
+    return me == 0 || old.st_uid == me || folder.st_uid == me;
+}
+
+bool rk_same_folder(const char *a, const char *b)
+{
+    struct stat folder_a;
+    struct stat folder_b;
+    return a != nullptr && b != nullptr && stat(a, &folder_a) == 0 && stat(b, &folder_b) == 0 &&
+           folder_a.st_dev == folder_b.st_dev && folder_a.st_ino == folder_b.st_ino;
+}
+
+bool rk_is_link(const char *path)
+{
+    struct stat info;
+    return path != nullptr && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool rk_canonical_path(const char *path, std::string &resolved)
+{
+    if (path == nullptr)
+        return false;
+    char *real = realpath(path, nullptr);
+    if (real == nullptr)
+        return false;
+    try {
+        resolved = real;
+    } catch (...) {
+        std::free(real);
+        throw;
+    }
+    std::free(real);
+    return true;
+}
+
+FILE *rk_create_new(const char *path, const char *like)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat old;
+    if (like != nullptr && stat(like, &old) != 0)
+        return nullptr;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, like != nullptr ? 0600 : 0666);
+    if (fd < 0)
+        return nullptr;
+    bool kept = true;
+    if (like != nullptr) {
+        struct stat made;
+        kept = fstat(fd, &made) == 0;
+        if (kept && (made.st_uid != old.st_uid || made.st_gid != old.st_gid))
+            kept = fchown(fd, made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+                          made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1)) == 0;
+        kept = kept && fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    FILE *file = kept ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        const int cause = errno;
+        close(fd);
+        unlink(path);
+        errno = cause;
+    }
+    return file;
+}
+
+FILE *rk_open_to_rewrite(const char *path)
+{
+    const int fd = path != nullptr ? open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return nullptr;
+    block_again(fd);
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int cause = errno;
+        close(fd);
+        errno = cause;
+    }
+    return file;
+}
+
+bool rk_cut_at_position(FILE *file)
+{
+    if (file == nullptr || std::fflush(file) != 0)
+        return false;
+    const int fd = fileno(file);
+    const off_t length = lseek(fd, 0, SEEK_CUR);
+    return length >= 0 && ftruncate(fd, length) == 0;
+}
+
+bool rk_flush_to_disk(FILE *file)
+{
+    if (file == nullptr)
+        return false;
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    return fsync(fileno(file)) == 0 && flushed;
+}
+
+bool rk_rename_over(const char *from, const char *to)
+{
+    if (from == nullptr || to == nullptr || rename(from, to) != 0)
+        return false;
+    // The rename is durable once its folder is; a file system that cannot
+    // sync a folder has nothing more to do.
+    const int fd = open(folder_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    return true;
+}
+
+bool rk_hard_link(const char *existing, const char *link_name)
+{
+    return existing != nullptr && link_name != nullptr && link(existing, link_name) == 0;
+}
+
+bool rk_remove(const char *path)
+{
+    return path != nullptr && unlink(path) == 0;
+}
+
+long rk_process_id()
+{
+    return static_cast<long>(getpid());
+}
+
+bool rk_process_gone(long pid)
+{
+    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool rk_environment(const char *name, std::string &value)
+{
+    const char *text = name != nullptr ? std::getenv(name) : nullptr;
+    if (text == nullptr)
+        return false;
+    try {
+        value = text;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+bool rk_local_time(std::time_t when, std::tm *local)
+{
+    return local != nullptr && localtime_r(&when, local) != nullptr;
+}
+
+double rk_physical_memory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0)
+        return 0;
+    return static_cast<double>(pages) * static_cast<double>(page);
+}
+
+#endif
