@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -256,18 +257,9 @@ void end_line_at_nul(char *slot, size_t bytes)
 }
 
 // The home folder as the saving rule sees it: "HOME", or "/" when unset,
-// without one trailing separator.
-bool home_folder(char *dest, size_t size)
-{
-    const char *home = std::getenv("HOME");
-    if (home == nullptr)
-        home = "/";
-    if (std::strlen(home) >= size)
-        return false;
-    copy_bounded(dest, home, size);
-    rk_dropTrailingSeparator(dest);
-    return true;
-}
+// without one trailing separator; that is the folder browser.ini is looked
+// for in. False when it does not fit `size` bytes.
+bool home_folder(char *dest, size_t size) { return rk_browserIniHome(iniHomeOnly, dest, size) < size; }
 
 // Where an edit-mode record is saved first; false when the target does not
 // fit `size` bytes.
@@ -577,26 +569,50 @@ int32_t rk_iniClose(iniFileStruct *ini)
     return closed ? 1 : 0;
 }
 
-int rk_browserIniHomePath(char *dest, size_t size)
+size_t rk_browserIniHome(iniHomeRule rule, char *dest, size_t size)
+{
+    const char *home = std::getenv("HOME");
+    const char *tail = "";
+    if (home == nullptr && rule == iniHomeOrDrive) {
+        const char *drive = std::getenv("HOMEDRIVE");
+        const char *path = std::getenv("HOMEPATH");
+        if (drive != nullptr && path != nullptr) {
+            home = drive;
+            tail = path;
+        }
+    }
+    if (home == nullptr)
+        home = "";
+    const size_t head = std::strlen(home);
+    size_t length = head + std::strlen(tail);
+    const char last = length == 0 ? '\0' : length > head ? tail[length - head - 1] : home[head - 1];
+    if (last == '/' || (last == '\\' && rule == iniHomeOnly))
+        --length;
+    if (size > 0) {
+        const size_t n = std::min(length, size - 1);
+        const size_t from_home = std::min(n, head);
+        std::memcpy(dest, home, from_home);
+        std::memcpy(dest + from_home, tail, n - from_home);
+        dest[n] = '\0';
+    }
+    return length;
+}
+
+int rk_browserIniHomePath(char *dest, size_t size, iniHomeRule rule)
 {
     if (dest == nullptr || size == 0)
         return -1;
-    const char *home = std::getenv("HOME");
-    if (home == nullptr)
-        home = "";
     char folder[kPathRoom];
-    if (std::strlen(home) >= sizeof folder)
+    if (rk_browserIniHome(rule, folder, sizeof folder) >= sizeof folder)
         return -1;
-    copy_bounded(folder, home, sizeof folder);
-    rk_dropTrailingSeparator(folder);
     int n = std::snprintf(dest, size, "%s/browser.ini", folder);
     return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;
 }
 
-iniFileStruct *rk_openBrowserIni()
+iniFileStruct *rk_openBrowserIni(iniHomeRule rule)
 {
     char path[kPathRoom];
-    if (rk_browserIniHomePath(path, sizeof path) == 0)
+    if (rk_browserIniHomePath(path, sizeof path, rule) == 0)
         if (iniFileStruct *ini = rk_iniOpen(path, iniRead))
             return ini;
     return rk_iniOpen(kConfigFallback, iniRead);
