@@ -80,7 +80,7 @@ void spans(JsonWriter &json, const sq_recording *recording, bool trials)
     json.end_array();
 }
 
-} // namespace
+}  // namespace
 
 std::string recording_json(const sq_recording *recording)
 {
@@ -101,4 +101,4 @@ std::string recording_json(const sq_recording *recording)
     return out;
 }
 
-} // namespace megtools
+}  // namespace megtools

@@ -18,4 +18,4 @@ namespace megtools {
 // those of the Python module's answers. No line break at the end.
 std::string recording_json(const sq_recording *recording);
 
-} // namespace megtools
+}  // namespace megtools
