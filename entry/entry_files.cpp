@@ -5,9 +5,36 @@
 
 #include "support/rk_file.h"
 
+namespace {
+
+// A string scalar's text as a char row, through the host's own conversion;
+// null when it has none (a missing string).
+mxArray *string_text(const mxArray *array)
+{
+    if (mxGetNumberOfElements(array) != 1)
+        return nullptr;
+    mxArray *in = const_cast<mxArray *>(array);
+    mxArray *text = nullptr;
+    if (mxArray *error = mexCallMATLABWithTrap(1, &text, 1, &in, "char")) {
+        mxDestroyArray(error);
+        return nullptr;
+    }
+    return text;
+}
+
+} // namespace
+
 bool sq_take_name(const mxArray *array, char *name, mwSize size)
 {
     name[0] = '\0';
+    if (mxIsClass(array, "string")) {
+        mxArray *text = string_text(array);
+        if (text == nullptr)
+            return false;
+        bool taken = mxIsChar(text) && sq_take_name(text, name, size);
+        mxDestroyArray(text);
+        return taken;
+    }
     if (!mxIsChar(array) || mxGetNumberOfDimensions(array) != 2 || mxGetM(array) > 1)
         return false;
     if (mxGetString(array, name, size) != 0) {
@@ -21,5 +48,7 @@ bool sq_take_name(const mxArray *array, char *name, mwSize size)
     }
     return true;
 }
+
+void sq_raise(const char *id, const char *message) { mexErrMsgIdAndTxt(id, "%s", message); }
 
 FILE *sq_open_recording(const char *path) { return rk_fopen_regular(path); }

@@ -1,7 +1,8 @@
+function varargout = megft_recording(varargin)
 % MEGFT_RECORDING  What the library says of a recording, for the toolbox.
 %
 %   D = MEGFT_RECORDING(FILENAME) gives a struct with, for the nchan
-%   channels of the recording FILENAME:
+%   channels of the recording FILENAME (a char row or a string scalar):
 %
 %     kind           nchan rows of char: meg, reference, eeg, trigger,
 %                    auxiliary, flag or other
@@ -17,5 +18,39 @@
 %     trials         columns start (time point from 0), length, pre, type
 %                    and quality
 %
-%   It raises an error naming the cause when FILENAME cannot be opened or
-%   is not a recording of a recognised format.
+%   [D, ORIG] = MEGFT_RECORDING(FILENAME) gives the struct of MEGMETA too,
+%   from the same read of the header.
+%
+%   X = MEGFT_RECORDING(FILENAME, CHANNELS, OFFSET, NPOINTS, FACTORS) reads
+%   NPOINTS time points from OFFSET (from 0) of CHANNELS (from 1, doubles)
+%   as MEGSAMPLES does, each row k times FACTORS(k) (none when FACTORS is
+%   empty); the request must lie within the recording. It needs
+%   browser.ini as MEGSAMPLES does.
+%
+%   Each call reads the header once and prints nothing: the library's
+%   notes are not shown, its warnings come as warnings with the identifier
+%   megreader:LibraryWarning. The FieldTrip reader functions call it.
+%
+%   Errors, by identifier, with a message naming the cause:
+%
+%     megreader:InvalidArgument   a call of neither form
+%     megreader:FileNotFound      FILENAME cannot be opened
+%     megreader:UnknownFormat     it is not a recording of a recognised format
+%     megreader:NoConfiguration   samples: no browser.ini in the home folder
+%                                 nor at c:/corvina/config/browser.ini
+%     megreader:InvalidChannel    a channel or span outside the recording
+%     megreader:TooManyChannels   samples: more than 640 channels at once
+%     megreader:Unreadable        samples stored in a form no reader knows,
+%                                 or a file that ends before the span
+%     megreader:ReadFailed        a read of the file failed
+%     megreader:OutOfMemory       not enough memory
+%     megreader:NotBuilt          this help-only file ran instead of the
+%                                 plug-in, which is not built for the host
+%
+%   See also MEGFT_READ_HEADER, MEGFT_READ_DATA, MEGFT_READ_EVENT.
+
+% Reached only when no plug-in for this host lies beside this file.
+error('megreader:NotBuilt', ['megft_recording is not built for this host: no megft_recording.%s in ' ...
+      '%s. Build the plug-ins (scripts/build.sh for Octave; cmake -DMEG_BUILD_MATLAB=ON for MATLAB) ' ...
+      'and install them into that folder (cmake --install).'], mexext(), fileparts(mfilename('fullpath')));
+end

@@ -24,27 +24,36 @@ void print_usage()
     mexPrintf("Result is a struct with header fields.\n\n\n\n");
 }
 
-// Reads the header into `out`; the error text to raise, or null. Everything
-// it holds is released before it returns.
-const char *read_header_struct(const mxArray *input, mxArray **out)
+// An error to raise: its identifier and text.
+struct Failure {
+    const char *id;
+    const char *text;
+};
+
+constexpr Failure file_not_found = {sq_error_id::file_not_found, "File not found."};
+constexpr Failure out_of_memory = {sq_error_id::out_of_memory, "Not enough memory for the header."};
+
+// Reads the header into `out`; the error to raise, or one whose text is
+// null. Everything it holds is released before it returns.
+Failure read_header_struct(const mxArray *input, mxArray **out)
 {
     char name[name_size];
-    // A name that does not fit, or anything but a char row, names no file
-    // we could open.
+    // A name that does not fit, or anything but a char row or a string
+    // scalar, names no file we could open.
     if (!sq_take_name(input, name, name_size))
-        return "File not found.";
+        return file_not_found;
     sq_result result;
     sq_recording *recording = sq_recording_open(name, SQ_OPEN_ANY, &result);
     if (recording == nullptr)
-        return result.status == SQ_NO_MEMORY ? "Not enough memory for the header." : "File not found.";
-    const char *error = nullptr;
+        return result.status == SQ_NO_MEMORY ? out_of_memory : file_not_found;
+    Failure failure = {nullptr, nullptr};
     try {
         *out = header_struct(*sq_recording_header(recording));
     } catch (const std::bad_alloc &) {
-        error = "Not enough memory for the header.";
+        failure = out_of_memory;
     }
     sq_recording_free(recording);
-    return error;
+    return failure;
 }
 
 } // namespace
@@ -63,15 +72,19 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs < 1) {
         print_usage();
-        mexErrMsgTxt("One input required.");
+        sq_raise(sq_error_id::not_enough_inputs, "One input required.");
+        return;
     }
     if (nlhs > 1) {
         print_usage();
-        mexErrMsgTxt("Too many output arguments");
+        sq_raise(sq_error_id::too_many_outputs, "Too many output arguments");
+        return;
     }
     mxArray *result = nullptr;
-    const char *error = read_header_struct(prhs[0], &result);
-    if (error != nullptr)
-        mexErrMsgTxt(error);
+    Failure failure = read_header_struct(prhs[0], &result);
+    if (failure.text != nullptr) {
+        sq_raise(failure.id, failure.text);
+        return;
+    }
     plhs[0] = result;
 }

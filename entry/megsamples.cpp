@@ -27,6 +27,8 @@ namespace {
 constexpr mwSize name_size = 256;
 constexpr const char *no_memory = "ERROR: Not enough memory for the samples asked for.";
 constexpr const char *read_failed = "Error in reading data.";
+constexpr const char *too_many_channels = "ERROR: %zu channels requested, at most 640 are read in one call.";
+constexpr const char *channel_outside = "ERROR: Channel %d outside 1 to nchan (%d).";
 
 void print_usage()
 {
@@ -128,7 +130,15 @@ bool configuration_present() { return iniFilePtr(rk_openBrowserIni(iniHomeOrDriv
 // configuration file: the call returns nothing).
 struct Outcome {
     mxArray *matrix = nullptr;
-    const char *error = nullptr;
+    const char *id = nullptr; // of the error, when there is one
+    char error[128] = "";
+
+    template <typename... Values>
+    void fail(const char *identifier, const char *format, Values... values)
+    {
+        id = identifier;
+        std::snprintf(error, sizeof error, format, values...);
+    }
 };
 
 Outcome read_samples(const mxArray *const prhs[])
@@ -154,15 +164,19 @@ Outcome read_samples(const mxArray *const prhs[])
     // the recording's own length into buffers sized by the request.
     if (npoints < 0)
         npoints = 0;
-    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()) || !result_fits(length, npoints)) {
-        outcome.error = no_memory;
+    if (length > static_cast<std::size_t>(SQ_MAX_READ_CHANNELS)) {
+        outcome.fail(sq_error_id::too_many_channels, too_many_channels, length);
+        return outcome;
+    }
+    if (!result_fits(length, npoints)) {
+        outcome.fail(sq_error_id::out_of_memory, "%s", no_memory);
         return outcome;
     }
     int n = static_cast<int>(length);
 
     std::unique_ptr<int[]> list(new (std::nothrow) int[n == 0 ? 1 : n]);
     if (!list) {
-        outcome.error = no_memory;
+        outcome.fail(sq_error_id::out_of_memory, "%s", no_memory);
         return outcome;
     }
     if (mask) {
@@ -185,24 +199,31 @@ Outcome read_samples(const mxArray *const prhs[])
     }
 
     if (!name_fits) {
-        outcome.error = read_failed;
+        outcome.fail(sq_error_id::read_failed, "%s", read_failed);
         return outcome;
     }
     // The samples go straight into the result, which the host made zero:
     // points the reader cannot fill stay 0.
     mxArray *matrix = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(npoints), mxREAL);
-    // An empty list or no points: nothing to read, but the file must exist.
-    if (n == 0 || npoints == 0) {
+    int nchan = 0;
+    int read = 0;
+    // An empty list: nothing to read, but the file must exist.
+    if (n == 0) {
         FILE *file = sq_open_recording(name);
-        if (file == nullptr) {
-            mxDestroyArray(matrix);
-            outcome.error = read_failed;
-            return outcome;
-        }
-        std::fclose(file);
-    } else if (biomagreaderdata_matrix(mxGetPr(matrix), n, list.get(), offset, npoints, name) != 0) {
+        read = file != nullptr ? 0 : -1;
+        if (file != nullptr)
+            std::fclose(file);
+    } else {
+        read = biomagreaderdata_matrix(mxGetPr(matrix), n, list.get(), offset, npoints, name, &nchan);
+    }
+    if (read != 0) {
         mxDestroyArray(matrix);
-        outcome.error = read_failed;
+        if (read == -1) {
+            outcome.fail(sq_error_id::read_failed, "%s", read_failed);
+        } else {
+            const int *first = std::find_if(list.get(), list.get() + n, [&](int c) { return c < 1 || c > nchan; });
+            outcome.fail(sq_error_id::invalid_channel, channel_outside, *first, nchan);
+        }
         return outcome;
     }
     outcome.matrix = matrix;
@@ -232,28 +253,46 @@ int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints,
     return status == SQ_OK ? 0 : -1;
 }
 
-int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path)
+int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path,
+                            int *nchan)
 {
     sq_recording *recording = open_recording(path);
     if (recording == nullptr)
         return -1;
-    const sq_status status = sq_recording_read_as_stored(recording, list, n, offset, npoints, matrix, nullptr);
+    const header640 &h = *sq_recording_header(recording);
+    *nchan = h.nchan;
+    // A header that describes no channels the reader could read (an
+    // unrecognised file) gives zeros and the reader's message.
+    bool described = h.nchan >= 1 && h.nchan <= SQ_MAX_CHANNELS;
+    sq_status status = SQ_OK;
+    if (described && std::any_of(list, list + n, [&](int c) { return c < 1 || c > h.nchan; }))
+        status = SQ_BAD_REQUEST;
+    else if (npoints > 0)
+        status = sq_recording_read_as_stored(recording, list, n, offset, npoints, matrix, nullptr);
     sq_recording_free(recording);
-    return status == SQ_OK ? 0 : -1;
+    return status == SQ_OK ? 0 : status == SQ_BAD_REQUEST ? -2 : -1;
 }
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs < 4 || nlhs > 1) {
         print_usage();
-        mexErrMsgTxt(nlhs > 1 ? "ERROR: Too many output arguments" : "ERROR: Four input required.");
+        if (nlhs > 1)
+            sq_raise(sq_error_id::too_many_outputs, "ERROR: Too many output arguments");
+        else
+            sq_raise(sq_error_id::not_enough_inputs, "ERROR: Four input required.");
+        return;
     }
     char refusal[256];
-    if (arguments_refused(prhs, refusal, sizeof refusal))
-        mexErrMsgTxt(refusal);
+    if (arguments_refused(prhs, refusal, sizeof refusal)) {
+        sq_raise(sq_error_id::invalid_argument, refusal);
+        return;
+    }
     Outcome outcome = read_samples(prhs);
-    if (outcome.error != nullptr)
-        mexErrMsgTxt(outcome.error);
+    if (outcome.id != nullptr) {
+        sq_raise(outcome.id, outcome.error);
+        return;
+    }
     if (outcome.matrix != nullptr)
         plhs[0] = outcome.matrix;
 }

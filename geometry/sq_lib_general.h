@@ -66,6 +66,10 @@ ch_info sq_get_ch_info(int number, int type, int isns, char *date);
 int sq_get_channel_number(const header &h, int *list, int mask);
 int sq_get_ch_number(const header640 &h, int *list, int mask);
 
+// Whether a channel is one the lists by type leave out: its flag is 1 (a
+// channel marked bad).
+bool sq_channel_left_out(const ch_info &ch);
+
 // The number (from 1) of the first channel whose label equals `label` once
 // that is upper-cased in place; -1 when none does.
 int sq_label2number(const header640 &h, char *label);

@@ -33,7 +33,7 @@ int list_channels(const Header &h, int room, int *list, int mask)
     int count = 0;
     for (int j = 1; j <= n; ++j) {
         const ch_info &d = h.ch[j - 1];
-        if ((d.type & mask) != 0 && (mask > mask_with_flagged || d.flag != flag_left_out)) {
+        if ((d.type & mask) != 0 && (mask > mask_with_flagged || !sq_channel_left_out(d))) {
             if (list != nullptr)
                 list[count] = j;
             ++count;
@@ -43,6 +43,11 @@ int list_channels(const Header &h, int room, int *list, int mask)
 }
 
 } // namespace
+
+bool sq_channel_left_out(const ch_info &ch)
+{
+    return ch.flag == flag_left_out;
+}
 
 ch_info sq_get_ch_info(int number, int type, int isns, char *date)
 {

@@ -10,15 +10,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/sq_recording.h"
+#include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
 #include "support/sq_message.h"
 
@@ -235,7 +243,8 @@ py::dict layout_dict(const Recording &recording)
 }
 
 // The channel table: for each channel (from 0) its kind, coils, SI unit
-// ("" for none) and the factor to it.
+// ("" for none), the factor to it, and whether the lists by type leave it
+// out (a channel marked bad).
 py::list channel_list(const Recording &recording)
 {
     const int nchan = std::min(sq_recording_header(&recording)->nchan, SQ_MAX_CHANNELS);
@@ -250,6 +259,7 @@ py::list channel_list(const Recording &recording)
         d["coils"] = channel.coils;
         d["unit"] = std::string(channel.unit.si);
         d["factor"] = channel.unit.factor;
+        d["left_out"] = sq_channel_left_out(sq_recording_header(&recording)->ch[c - 1]);
         out.append(d);
     }
     return out;
@@ -322,22 +332,156 @@ Request check_request(const Recording &recording, const Channels &channels, long
     return Request{std::move(numbers), start, stop};
 }
 
+// Whether a signal handler of Python's (Ctrl-C's KeyboardInterrupt) has
+// raised while a read runs without the GIL: looked at between the pieces of
+// the read, at most every 20 ms, and only on the main thread, the one
+// Python runs its handlers on.
+class Interrupts {
+public:
+    // With the GIL held.
+    Interrupts()
+        : main_(py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+                PyThread_get_thread_ident()),
+          last_(std::chrono::steady_clock::now())
+    {
+    }
+
+    // With the GIL released: true once a handler raised, its exception kept.
+    bool raised()
+    {
+        if (!main_ || error_)
+            return error_.has_value();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(20))
+            return false;
+        last_ = now;
+        const py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() == 0)
+            return false;
+        error_.emplace();  // fetches the exception the handler raised
+        return true;
+    }
+
+    // With the GIL held: raises the handler's exception, if one raised.
+    void raise_pending()
+    {
+        if (error_) {
+            py::error_already_set error = std::move(*error_);
+            error_.reset();
+            throw error;
+        }
+    }
+
+private:
+    bool main_;
+    std::chrono::steady_clock::time_point last_;
+    std::optional<py::error_already_set> error_;
+};
+
+// A read is made in pieces of about this much file data, so that Ctrl-C
+// stops it within one piece's time even on slow storage...
+constexpr std::size_t piece_bytes = std::size_t(1) << 20;
+// ... and at most this many values (256 KiB of doubles, which stay in the
+// cache) of a piece that goes through a buffer of its own.
+constexpr std::size_t piece_values = std::size_t(1) << 15;
+
+// Reads a checked request into `values` as the library's double reader
+// does, in pieces, looking at `interrupts` between them; stops at the first
+// failure or interrupt. Channel by channel, a piece is rows over the whole
+// span, or one row over part of it: their doubles lie together in `values`,
+// which the library fills straight. Time-multiplexed, where a span of time
+// points is read for all channels at once, a piece is every row over part of
+// the span, read into a buffer of the piece's own and streamed into its rows.
+// Copies `count` doubles into a result, past the cache where the processor
+// can (the result is not read again soon, and its lines need not be
+// fetched before they are written).
+void copy_past_cache(double *to, const double *from, std::size_t count)
+{
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    if (reinterpret_cast<std::uintptr_t>(to) % 16 != 0 && count > 0) {
+        to[0] = from[0];
+        i = 1;
+    }
+    for (; i + 2 <= count; i += 2)
+        _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
+    for (; i < count; ++i)
+        to[i] = from[i];
+#else
+    std::memcpy(to, from, count * sizeof(double));
+#endif
+}
+
+sq_status read_in_pieces(const Recording &recording, const Request &request, double *values,
+                         const double *factors, Interrupts &interrupts, sq_result *result)
+{
+    const std::size_t n = request.numbers.size();
+    const std::size_t width = request.width();
+    const int start = static_cast<int>(request.start);
+    const sq_layout layout = sq_recording_layout(&recording);
+    const std::size_t value_width = static_cast<std::size_t>(std::max(layout.value_width, 1));
+    const auto read = [&](std::size_t first, std::size_t rows, std::size_t from, std::size_t points, double *out) {
+        return sq_recording_read_doubles(&recording, request.numbers.data() + first, rows, start + static_cast<int>(from),
+                                         static_cast<int>(points), out, SQ_CHANNEL_MAJOR,
+                                         factors != nullptr ? factors + first : nullptr, result);
+    };
+    if (n == 0 || width == 0 || n * width * value_width <= piece_bytes)
+        return read(0, n, 0, width, values);
+    if (layout.multiplexed != 1) {
+        const std::size_t row_bytes = width * value_width;
+        const std::size_t rows = std::max<std::size_t>(1, piece_bytes / row_bytes);
+        const std::size_t points = rows > 1 ? width : std::max<std::size_t>(1, piece_bytes / value_width);
+        for (std::size_t first = 0; first < n; first += rows)
+            for (std::size_t from = 0; from < width; from += points) {
+                const std::size_t count = std::min(rows, n - first);
+                const std::size_t m = std::min(points, width - from);
+                const sq_status status = read(first, count, from, m, values + first * width + from);
+                if (status != SQ_OK || interrupts.raised())
+                    return status;
+            }
+        return SQ_OK;
+    }
+    const std::size_t point_bytes = static_cast<std::size_t>(std::max(layout.stride, 1LL)) * value_width;
+    const std::size_t points =
+        std::max<std::size_t>(1, std::min(piece_bytes / point_bytes, n == 1 ? width : piece_values / n));
+    std::vector<double> piece(n == 1 ? 0 : n * std::min(points, width));
+    sq_status status = SQ_OK;
+    for (std::size_t from = 0; from < width && status == SQ_OK; from += points) {
+        const std::size_t m = std::min(points, width - from);
+        if (n == 1) {
+            status = read(0, 1, from, m, values + from);
+        } else {
+            status = read(0, n, from, m, piece.data());
+            for (std::size_t k = 0; k < n && status == SQ_OK; ++k)
+                copy_past_cache(values + k * width + from, piece.data() + k * m, m);
+        }
+        if (interrupts.raised())
+            break;
+    }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed stores before anyone reads the result
+#endif
+    return status;
+}
+
 // Reads a checked request into `values`, rows of width() doubles, row k
 // times factors[k] when `factors` is given, without the GIL: reads of one
-// recording from several threads run at once.
+// recording from several threads run at once. A KeyboardInterrupt (or
+// whatever a signal handler raises) on the main thread stops the read
+// between its pieces and is raised.
 void read_values(const Recording &recording, const Request &request, double *values, const double *factors)
 {
     Messages messages;
+    Interrupts interrupts;
     sq_result result;
     sq_status status;
     {
         py::gil_scoped_release unlocked;
         const sq_message_scope scope(&Messages::receive, &messages);
-        status = sq_recording_read_doubles(&recording, request.numbers.data(), request.numbers.size(),
-                                           static_cast<int>(request.start), static_cast<int>(request.width()),
-                                           values, SQ_CHANNEL_MAJOR, factors, &result);
+        status = read_in_pieces(recording, request, values, factors, interrupts, &result);
     }
     messages.emit();
+    interrupts.raise_pending();
     if (status != SQ_OK)
         throw_failure(recording, result);
 }
@@ -391,7 +535,10 @@ py::array_t<double> read_samples(const py::object &path, const Channels &channel
 // close waits for the reads under way, with the GIL released.
 class OpenRecording {
 public:
-    explicit OpenRecording(const py::object &path) : recording_(open(path)), name_(sq_recording_path(recording_.get())) {}
+    explicit OpenRecording(const py::object &path)
+        : recording_(open(path)), name_(sq_recording_path(recording_.get())), where_(absolute(name_))
+    {
+    }
 
     py::dict header(bool all_entries) { return header_dict(recording(), all_entries); }
     py::dict layout() { return layout_dict(recording()); }
@@ -425,7 +572,26 @@ public:
 
     const std::string &name() const { return name_; }
 
+    // What a pickle holds: the absolute path, which names the same file
+    // from any working folder and in any process of this machine.
+    py::tuple state() const
+    {
+        if (closed())
+            throw py::value_error(name_ + ": cannot pickle a closed recording");
+        PyObject *path = PyUnicode_DecodeFSDefaultAndSize(where_.data(), static_cast<Py_ssize_t>(where_.size()));
+        if (path == nullptr)
+            throw py::error_already_set();
+        return py::make_tuple(py::reinterpret_steal<py::str>(path));
+    }
+
 private:
+    static std::string absolute(const std::string &name)
+    {
+        std::error_code failed;
+        const std::filesystem::path path = std::filesystem::absolute(name, failed);
+        return failed ? name : path.string();
+    }
+
     const Recording &recording() const
     {
         if (closed())
@@ -435,6 +601,7 @@ private:
 
     Handle recording_;
     std::string name_;
+    std::string where_;
 };
 
 } // namespace
@@ -453,7 +620,7 @@ no_segments and num_markers of them); all_entries=True gives every entry,
 as megmeta does.
 
 The library's notes (the master-header search) go to MNE's logger (the
-logging.Logger "mne", at level INFO) and its warnings (a header count past
+logging.Logger "mne", at level DEBUG) and its warnings (a header count past
 its table, a text cut) are RuntimeWarnings; nothing goes to standard error.
 
 Raises FileNotFoundError (or another OSError) when the file cannot be
@@ -472,7 +639,8 @@ Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording, for a channel outside 0 to
 nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
-reader, a file cut short).)");
+reader, a file cut short). Ctrl-C stops a read on the main thread within
+one piece of it (about 1 MiB of the file) and raises KeyboardInterrupt.)");
 
     m.def("unit_of",
           [](const py::bytes &text) {
@@ -496,7 +664,9 @@ the file again; layout(), channels(), trigger(), segments() and trials()
 give what the library says of the recording. Reads from several threads run
 at the same time. close() (or the end of a with block) waits for the reads
 under way and closes the file; every call on a closed recording but close()
-raises ValueError.)")
+raises ValueError. A Recording pickles as its absolute path: unpickled, in
+this process or another one (a dask.distributed worker, say), it opens the
+file again; a closed one cannot be pickled.)")
         .def(py::init<const py::object &>(), py::arg("path"))
         .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
              "The header as a dict, as read_header gives it.")
@@ -508,8 +678,9 @@ points_held (those the file holds for every channel).)")
         .def("channels", &OpenRecording::channels,
              R"(One dict per channel: kind ("meg", "reference", "eeg", "trigger",
 "auxiliary", "flag" or "other"), coils, unit (the SI unit "T", "V" or "A",
-"" when the unit text names none or the channel carries codes) and factor
-(from the unit of the text to the SI unit; 1 without one).)")
+"" when the unit text names none or the channel carries codes), factor
+(from the unit of the text to the SI unit; 1 without one) and left_out (True
+for a channel of flag 1, marked bad, which the lists by type leave out).)")
         .def("trigger", &OpenRecording::trigger,
              "The channel (from 0) that carries the trigger codes, or None.")
         .def("segments", &OpenRecording::segments,
@@ -536,6 +707,12 @@ reads.)")
                  return self;
              })
         .def("__exit__", [](OpenRecording &r, const py::args &) { r.close(); })
+        .def(py::pickle([](const OpenRecording &r) { return r.state(); },
+                        [](const py::tuple &state) {
+                            if (state.size() != 1)
+                                throw py::value_error("a Recording is unpickled from its path alone");
+                            return std::make_unique<OpenRecording>(state[0]);
+                        }))
         .def("__repr__", [](OpenRecording &r) {
             PyObject *name = PyUnicode_DecodeFSDefaultAndSize(r.name().data(),
                                                               static_cast<Py_ssize_t>(r.name().size()));

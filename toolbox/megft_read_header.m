@@ -2,7 +2,8 @@ function hdr = megft_read_header(filename)
 % MEGFT_READ_HEADER  Header of a biomagnetic recording for FieldTrip.
 %
 %   HDR = MEGFT_READ_HEADER(FILENAME) reads the header of the recording
-%   FILENAME with megmeta and returns it in FieldTrip's form:
+%   FILENAME (a char row or a string scalar) and returns it in FieldTrip's
+%   form:
 %
 %     Fs           sampling frequency in Hz
 %     nChans       number of channels
@@ -24,15 +25,17 @@ function hdr = megft_read_header(filename)
 %                  teslas, volts or amperes (teslas only on MEG channels),
 %                  'unknown' for trigger channels and channels without a
 %                  unit, else the recording's own unit text
-%     grad         the magnetic and magnetic reference channels: label,
-%                  coilpos, coilori (one row per coil), tra (coil weights),
-%                  chanpos, chanori (the first coil), chantype, chanunit,
-%                  unit 'mm'; absent when there are none
+%     grad         the magnetic and magnetic reference channels, as
+%                  ft_datatype_sens has them: label, coilpos, coilori (one
+%                  row per coil), tra (coil weights), chanpos, chanori (the
+%                  first coil), chantype, chanunit, unit 'mm' (every format's
+%                  positions are read in millimetres), type 'meg',
+%                  balance.current 'none'; absent when there are none
 %     elec         the electric channels that have a position (a coil
 %                  away from the origin, where a header without positions
 %                  leaves them): label, elecpos and chanpos (the first
-%                  coil's position), chantype, chanunit, unit 'mm'; absent
-%                  when there are none
+%                  coil's position), chantype, chanunit, unit 'mm', type
+%                  'eeg'; absent when there are none
 %     megft_factor nChans x 1: the factor from the values of megsamples to
 %                  the unit of chanunit, which megft_read_data applies
 %     orig         the whole struct of megmeta
@@ -42,25 +45,40 @@ function hdr = megft_read_header(filename)
 %     hdr = ft_read_header(file, 'headerformat', 'megft_read_header');
 %     dat = ft_read_data(file, 'header', hdr, 'dataformat', 'megft_read_data');
 %
-%   Errors: megft:FileNotFound when FILENAME cannot be opened,
-%   megft:UnknownFormat when it is not a recording of a recognised format.
+%   The header is read once, with nothing printed: the library's notes
+%   (the folders it looked in, a master header not found) are not shown,
+%   its warnings come as warnings with the identifier
+%   megreader:LibraryWarning.
+%
+%   Errors, by identifier:
+%
+%     megft:FileNotFound    FILENAME is no name, or names no regular file
+%                           that can be opened
+%     megft:UnknownFormat   it is not a recording of a recognised format
+%     megreader:NotBuilt    the plug-ins are not built for this host
 %
 %   See also MEGFT_READ_DATA, MEGFT_READ_EVENT, MEGMETA, MEGSAMPLES.
 
-if nargin < 1 || ~ischar(filename) || isempty(filename)
+if nargin >= 1 && isa(filename, 'string') && isscalar(filename)
+  filename = char(filename);
+end
+if nargin < 1 || ~ischar(filename) || isempty(filename) || ~isrow(filename)
   error('megft:FileNotFound', 'megft_read_header needs a file name');
 end
 try
-  orig = megmeta(filename);
-catch
-  error('megft:FileNotFound', 'cannot open %s', filename);
-end
-if isempty(orig.stname)
-  error('megft:UnknownFormat', '%s is not a recording of a recognised format', filename);
+  [description, orig] = megft_recording(filename);
+catch err
+  switch err.identifier
+    case 'megreader:FileNotFound'
+      error('megft:FileNotFound', 'cannot open %s', filename);
+    case 'megreader:UnknownFormat'
+      error('megft:UnknownFormat', '%s is not a recording of a recognised format', filename);
+    otherwise
+      rethrow(err);
+  end
 end
 
 nchan = min(max(orig.nchan, 0), numel(orig.ch));
-description = megft_recording(filename);
 [chantype, chanunit, factor] = megft_channels(description, orig, nchan);
 
 hdr = struct();
@@ -143,6 +161,8 @@ grad.chanori = chanori;
 grad.chantype = hdr.chantype(meg);
 grad.chanunit = hdr.chanunit(meg);
 grad.unit = 'mm';
+grad.type = 'meg';
+grad.balance = struct('current', 'none');
 end
 
 % A channel's position is its first coil's; a header that has none leaves
@@ -165,4 +185,5 @@ elec.chanpos = elecpos;
 elec.chantype = hdr.chantype(eeg);
 elec.chanunit = hdr.chanunit(eeg);
 elec.unit = 'mm';
+elec.type = 'eeg';
 end

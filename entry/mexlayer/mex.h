@@ -67,10 +67,13 @@ mxClassID mxGetClassID(const mxArray *array);
 const char *mxGetClassName(const mxArray *array);
 bool mxIsNumeric(const mxArray *array);
 bool mxIsLogical(const mxArray *array);
+bool mxIsDouble(const mxArray *array);
 bool mxIsChar(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
 bool mxIsEmpty(const mxArray *array);
+// Whether the array's class is the one named ("double", "char", "string"...).
+bool mxIsClass(const mxArray *array, const char *name);
 
 // Rows, columns (all dimensions past the first), dimensions and elements.
 std::size_t mxGetM(const mxArray *array);
@@ -94,6 +97,19 @@ double mxGetScalar(const mxArray *array);
 int mexPrintf(const char *format, ...);
 // Raises an error with the given text and ends the call; never returns.
 [[noreturn]] void mexErrMsgTxt(const char *message);
+// The same with an identifier ("component:mnemonic"); the text is a
+// printf-style format of the arguments that follow.
+[[noreturn]] void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
+
+// Issues a warning with an identifier; the text is a printf-style format.
+void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
+
+// Calls a function of the host on the given inputs; null when it ran, else
+// the error it raised (an MException the caller destroys). The layer knows
+// one function: "char" of a string array of one element, its text as a
+// char row.
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
+                               const char *name);
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

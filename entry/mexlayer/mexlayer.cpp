@@ -27,7 +27,8 @@ struct mxArray_tag {
     std::size_t stored = 0;                          // elements in real (and imag)
     std::unique_ptr<unsigned char[]> real;           // numeric, logical: column by column
     std::unique_ptr<unsigned char[]> imag;           // complex numeric
-    std::string chars;                               // char, column by column
+    std::string chars;                               // char, column by column; a string's text
+    bool missing = false;                            // a missing string
     std::vector<std::string> names;                  // struct
     std::vector<std::unique_ptr<mxArray_tag>> slots; // struct: element-major, names.size() per element;
                                                      // cell: one per element
@@ -36,9 +37,11 @@ struct mxArray_tag {
 namespace {
 
 std::string g_console;
+std::vector<std::string> g_warnings;
 
 struct Raised {
     std::string message;
+    std::string identifier;
 };
 
 std::size_t count(const mxArray *array)
@@ -321,6 +324,11 @@ bool mxIsLogical(const mxArray *array)
     return mxGetClassID(array) == mxLOGICAL_CLASS;
 }
 
+bool mxIsDouble(const mxArray *array)
+{
+    return mxGetClassID(array) == mxDOUBLE_CLASS;
+}
+
 bool mxIsChar(const mxArray *array)
 {
     return mxGetClassID(array) == mxCHAR_CLASS;
@@ -339,6 +347,11 @@ bool mxIsSparse(const mxArray *array)
 bool mxIsEmpty(const mxArray *array)
 {
     return mxGetNumberOfElements(array) == 0;
+}
+
+bool mxIsClass(const mxArray *array, const char *name)
+{
+    return array != nullptr && name != nullptr && std::strcmp(mxGetClassName(array), name) == 0;
 }
 
 std::size_t mxGetM(const mxArray *array)
@@ -410,7 +423,38 @@ int mexPrintf(const char *format, ...)
 
 void mexErrMsgTxt(const char *message)
 {
-    throw Raised{message != nullptr ? message : ""};
+    throw Raised{message != nullptr ? message : "", ""};
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+    va_end(args);
+    throw Raised{text, identifier != nullptr ? identifier : ""};
+}
+
+void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+    va_end(args);
+    g_warnings.push_back(std::string(identifier != nullptr ? identifier : "") + ": " + text);
+}
+
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name)
+{
+    bool one_string = nrhs == 1 && mxIsClass(prhs[0], "string") && mxGetNumberOfElements(prhs[0]) == 1;
+    if (std::strcmp(name, "char") != 0 || nlhs != 1 || !one_string)
+        return mexlayer::object(mxUNKNOWN_CLASS, "MException");
+    if (prhs[0]->missing)
+        return mexlayer::object(mxUNKNOWN_CLASS, "MException");
+    plhs[0] = mexlayer::chars(1, prhs[0]->chars.size(), prhs[0]->chars);
+    return nullptr;
 }
 
 } // extern "C"
@@ -419,7 +463,8 @@ namespace mexlayer {
 
 Call::Call(Call &&other) noexcept
     : outputs(std::move(other.outputs)), console(std::move(other.console)),
-      raised(other.raised), error(std::move(other.error))
+      raised(other.raised), error(std::move(other.error)), identifier(std::move(other.identifier)),
+      warnings(std::move(other.warnings))
 {
     other.outputs.clear();
 }
@@ -435,14 +480,17 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
     Call result;
     std::vector<mxArray *> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
     g_console.clear();
+    g_warnings.clear();
     try {
         mexFunction(nlhs, plhs.data(), static_cast<int>(inputs.size()),
                     const_cast<const mxArray **>(inputs.data()));
     } catch (const Raised &e) {
         result.raised = true;
         result.error = e.message;
+        result.identifier = e.identifier;
     }
     result.console = g_console;
+    result.warnings = g_warnings;
     for (mxArray *a : plhs)
         if (a != nullptr)
             result.outputs.push_back(a);
@@ -483,6 +531,14 @@ mxArray *object(mxClassID classid, const std::string &class_name)
     mwSize dims[] = {1, 1};
     mxArray *a = create(classid, dimensions(2, dims), mxREAL);
     a->class_name = class_name;
+    return a;
+}
+
+mxArray *string_scalar(const std::string &text, bool missing)
+{
+    mxArray *a = object(mxUNKNOWN_CLASS, "string");
+    a->chars = text;
+    a->missing = missing;
     return a;
 }
 

@@ -15,8 +15,10 @@ enum class Kind { Double, Char, Struct };
 struct Call {
     std::vector<mxArray *> outputs; // owned by the Call
     std::string console;            // everything mexPrintf printed
-    bool raised = false;            // mexErrMsgTxt was called
+    bool raised = false;            // mexErrMsgTxt or mexErrMsgIdAndTxt was called
     std::string error;              // its text
+    std::string identifier;         // its identifier; empty for mexErrMsgTxt
+    std::vector<std::string> warnings; // "identifier: text" of each mexWarnMsgIdAndTxt
     Call() = default;
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
@@ -39,6 +41,9 @@ mxArray *chars(std::size_t m, std::size_t n, const std::string &column_major);
 // A 1 x 1 value of a class that no mx operation creates (a function handle,
 // an object), named class_name.
 mxArray *object(mxClassID classid, const std::string &class_name);
+// MATLAB's string scalar (class "string", one element) holding `text`;
+// a missing string when `missing`, which converts to no text.
+mxArray *string_scalar(const std::string &text, bool missing = false);
 void destroy(mxArray *array);
 
 Kind kind(const mxArray *array);

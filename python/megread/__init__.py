@@ -5,10 +5,12 @@ megmeta and megsamples do, opening the file at each call; a Recording keeps
 one file open, its header read once, for many reads. read_raw gives an
 MNE-Python Raw object that reads its samples through a Recording when they
 are needed; use_coil_def gives MNE's forward modelling the coils of its
-channels. MNE-Python is imported only by read_raw and the coil functions.
+channels. to_dask gives a recording as a dask array whose chunks are read where they
+are computed. MNE-Python is imported only by read_raw and the coil
+functions, dask only by to_dask.
 
 The library's notes go to MNE's logger (the logging.Logger "mne", at level
-INFO) and its warnings are RuntimeWarnings: nothing is written to standard
+DEBUG) and its warnings are RuntimeWarnings: nothing is written to standard
 error.
 """
 
@@ -17,49 +19,136 @@ from ._megread import Recording, read_header, read_samples
 __version__ = "2.0.0"
 
 __all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def",
-           "__version__"]
+           "to_dask", "__version__"]
 
 
 def read_raw(fname, preload=False, verbose=None):
-    """Reads a recording as an MNE-Python Raw object (a RawMegread).
+    """Reader for a MEG recording of any format megread reads.
 
-    The samples stay in the file until they are needed (preload=False) and
-    are then read through a Recording that stays open while the Raw lives
-    (a copy, or the Raw after close(), opens the file again when it reads);
-    preload=True reads them all now and closes the file, and a file name
-    as preload reads them into a memory map there, as MNE's readers do.
-    verbose is MNE's: the library's notes show with verbose=True.
-    Channel names come from the labels (an empty label becomes the channel
-    number from 1, a repeated one gets "_<number>" appended), channel types
-    from the library's kinds (MEG "mag", reference "ref_meg", EEG "eeg";
-    the trigger channel, the one itri names or the parameter channel
-    labelled TRIGGER, and digital and flag channels "stim", so that
-    mne.find_events finds their codes; auxiliary, other parameter channels
-    and any other code "misc"), and values are in SI units by the library's
-    unit table: T, V or A, alone or behind one prefix f, p, n, u (or the
-    micro sign, in Latin-1 or UTF-8), m or k, give the base unit and its
-    factor; stim channels carry codes and are never scaled. A unit text
-    the table does not hold, one that is not T on a MEG channel, or none on
-    a MEG or EEG channel leaves the values as read (MEG channels keep the
-    unit T, others none) with a warning. Each
-    channel's first coil gives its position (millimetres to metres) and,
-    for MEG channels, its orientation in loc; a MEG channel of several
-    coils gets a coil type of its geometry, which MNE knows within
-    megread.use_coil_def.
+    Parameters
+    ----------
+    fname : path-like
+        Path to the recording (str, bytes or os.PathLike).
+    preload : bool or str (default False)
+        Preload data into memory for data manipulation and faster indexing.
+        If True, the data will be preloaded into memory (fast, requires
+        large amount of memory) and the file closed. If preload is a
+        string, preload is the file name of a memory-mapped file which is
+        used to store the data on the hard drive (slower, requires less
+        memory). If False, the samples stay in the file and are read, when
+        they are needed, through a megread.Recording that stays open while
+        the Raw lives; a copy, an unpickled Raw and the Raw after close()
+        open the file again when they read.
+    verbose : bool | str | int | None
+        Control verbosity of the logging output. If None, use the default
+        verbosity level. See MNE's logging documentation. The library's
+        notes (the master-header search) show at "debug".
 
-    The rest of the header reaches the info and the annotations: meas_date
-    from the date and time texts (read as UTC), subject_info from the
-    subject fields, highpass and lowpass from the hardware filter, the
-    marker coils and the EEG positions as info['dig'] (in the frame of the
-    MEG coils, MNE's device frame), and the trials and segments as
-    annotations "trial/type T/quality Q" (from the trial's trigger to its
-    end) and "segment/type S" (from the time point where the segment's
-    samples begin in the file). The result's `header` is the dict of
-    read_header.
+    Returns
+    -------
+    raw : instance of RawMegread
+        A Raw object containing the recording; its ``header`` is the dict
+        of megread.read_header.
+
+    See Also
+    --------
+    mne.io.Raw : Documentation of attributes and methods.
+    megread.read_header : The header as a dict.
+    megread.Recording : Samples read by span, without MNE.
+    megread.use_coil_def : The coils of the recording for MNE's forward models.
+    megread.to_dask : The recording as a dask array.
+
+    Notes
+    -----
+    What goes where::
+
+        header                     MNE
+        -------------------------  ---------------------------------------
+        ch[k].label                ch_names; an empty label becomes the
+                                   channel number from 1, a repeated one
+                                   gets "_<number>" appended
+        ch[k].type, itri           channel types from the library's kinds:
+                                   MEG "mag", reference "ref_meg", EEG
+                                   "eeg"; the trigger channel (the one itri
+                                   names, or the parameter channel labelled
+                                   TRIGGER), digital and flag channels
+                                   "stim", whose codes mne.find_events
+                                   finds; auxiliary, other parameter
+                                   channels and any other code "misc"
+        ch[k].unit                 unit and cal by the library's unit
+                                   table: T, V or A, alone or behind one
+                                   prefix f, p, n, u (or the micro sign, in
+                                   Latin-1 or UTF-8), m or k, give the base
+                                   unit and the factor to it; stim channels
+                                   carry codes and are never scaled
+        ch[k].flag                 info['bads'] for a flag of 1
+        ch[k].pos[0]               loc: position (mm to m) and, for MEG
+                                   channels, orientation; a MEG channel of
+                                   several coils gets a coil type of its
+                                   own (megread.use_coil_def)
+        marker, i_coil             info['dig'] HPI points (ident the coil
+                                   number), head frame; the same coils in
+                                   the device frame in info['hpi_results']
+        EEG positions              info['dig'] EEG points and the EEG
+                                   channels' loc, head frame
+        (no fiducials)             dev_head_t the identity; nominal
+                                   fiducials on the head frame's axes
+        date, time                 meas_date (read as UTC)
+        first_name, last_name, id, subject_info (his_id from id, height in
+        sub_info                   m, weight in kg)
+        notes                      info['description']
+        hw_low_fr, hw_hig_fr       highpass, lowpass
+        smpl                       annotations "trial/type T/quality Q",
+                                   from the trial's trigger to its end
+        sgmt                       annotations "segment/type S", from the
+                                   time point where the segment's samples
+                                   begin in the file
+
+    A unit text the table does not hold, one that is not T on a MEG
+    channel, or none on a MEG or EEG channel leaves the values as read (MEG
+    channels keep the unit T, others none) with a warning. Fields that do
+    not fit MNE (a date that is none, a filter past the Nyquist frequency,
+    a trial past the end) are left out with a warning.
     """
     from ._raw import RawMegread
 
     return RawMegread(fname, preload=preload, verbose=verbose)
+
+
+def to_dask(path, chunks=None, channels=None):
+    """The recording at `path` as a dask array, read where it is computed.
+
+    Parameters
+    ----------
+    path : path-like
+        Path to the recording.
+    chunks : int | None
+        Time points per chunk; None gives chunks of dask's chunk size
+        (its configuration's array.chunk-size, 128 MiB unless set).
+    channels : list of int | None
+        The channels (from 0, in any order, repeats allowed); None for all.
+
+    Returns
+    -------
+    array : dask.array.Array
+        float64 of shape (len(channels), time points the file holds), the
+        values of read_raw: in SI units (each channel times the factor of
+        its unit text; codes and unknown units as read), chunked along time
+        only. Each chunk is one positioned read of the file, made by the
+        process that computes it: the array pickles as the file's absolute
+        path, so dask.distributed workers of this machine (or of any that
+        sees the file at that path) read their chunks themselves. A process
+        keeps up to 16 recordings open between its chunks. A chunk of a
+        file whose size or modification time changed since to_dask raises
+        ValueError.
+
+    See Also
+    --------
+    megread.Recording : Pickles as its path, as a lazy Raw of read_raw does.
+    """
+    from ._dask import to_dask
+
+    return to_dask(path, chunks=chunks, channels=channels)
 
 
 def use_coil_def(raw):

@@ -1,7 +1,10 @@
 """Where the library's messages go in Python: its notes to MNE's logger
-(the logging.Logger "mne", at level INFO, shown with verbose=True or MNE's
-log level), its warnings as RuntimeWarnings through MNE's warn once
-MNE-Python is imported, else through warnings.warn."""
+(the logging.Logger "mne", at level DEBUG, shown with verbose="debug" or
+MNE's log level), its warnings as RuntimeWarnings through MNE's warn once
+MNE-Python is imported, else through warnings.warn. A note says what the
+library looked for (the configured folders, a master header not found, a
+browser.ini Python does without): nothing a user must act on, so nothing
+MNE's default level shows."""
 
 import logging
 import sys
@@ -17,7 +20,7 @@ def emit(messages):
         if not text:
             continue
         if not is_warning:
-            _logger.info(text)
+            _logger.debug(text)
         elif "mne" in sys.modules:
             from mne.utils import warn
 

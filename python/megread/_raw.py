@@ -1,9 +1,11 @@
 """MNE-Python's Raw over megread: the info built from the header, the samples
 read span by span as MNE asks for them through one open Recording per file."""
 
+import contextlib
 import datetime
 import math
 import os
+import pickle
 import re
 import threading
 from pathlib import Path
@@ -11,11 +13,12 @@ from pathlib import Path
 import numpy as np
 from mne import Annotations, create_info
 from mne.io import BaseRaw
-from mne.io._digitization import _make_dig_points
 from mne.io.constants import FIFF
-from mne.utils import _validate_type, logger, verbose, warn
+from mne.utils import logger, verbose, warn
 
 from ._coils import frame_around, place_coils
+from ._compat import writable
+from ._dig import digitisation
 from ._megread import Recording
 from ._megread import unit_of as _unit_of
 
@@ -232,29 +235,6 @@ def _annotations(trials, segments, sfreq, points, path):
     return Annotations(onsets, durations, descriptions)
 
 
-def _dig(header, info, types):
-    """info['dig'] from the marker coils (HPI points, ident the coil number)
-    and the EEG channels with a position (EEG points), all in the frame of
-    the header's positions, that of the MEG coils: MNE's device frame.
-    None when there are none."""
-    markers = header["marker"]
-    hpi = [np.asarray(m["r_s"]["comp"], float) / 1000.0 for m in markers]
-    eeg = {
-        chan["ch_name"]: chan["loc"][:3].copy()
-        for chan, kind in zip(info["chs"], types)
-        if kind == "eeg" and np.isfinite(chan["loc"][:3]).all()
-    }
-    if not hpi and not eeg:
-        return None
-    dig = _make_dig_points(hpi=np.array(hpi).reshape(-1, 3) if hpi else None,
-                           dig_ch_pos=eeg or None, coord_frame="meg")
-    coils = [int(c) for c in header["i_coil"][: len(hpi)]]
-    if len(set(coils)) == len(coils) and all(c > 0 for c in coils):
-        for point, coil in zip((d for d in dig if d["kind"] == FIFF.FIFFV_POINT_HPI), coils):
-            point["ident"] = coil
-    return dig
-
-
 def _coil_frame(normal):
     """The rows ex, ey, ez of a coil's frame whose ez is `normal`, or None
     for a normal of length zero."""
@@ -265,8 +245,9 @@ def _coil_frame(normal):
 
 
 def _build_info(header, channels, path):
-    """The measurement info (channels, meas_date, subject_info,
-    description, filters, dig), the original unit texts by name, and the channels whose values
+    """The measurement info (channels, bads, meas_date, subject_info,
+    description, filters, dig, hpi_results), the original unit texts by
+    name, and the channels whose values
     cannot be put in SI units: a unit text not known
     here, one that is not a magnetic unit on a MEG channel, or none on a
     MEG or EEG channel. Their values stay as read; a MEG channel keeps T as
@@ -307,10 +288,14 @@ def _build_info(header, channels, path):
                 if frame is not None:
                     chan["loc"][3:12] = np.concatenate(frame)
             else:
-                chan["coord_frame"] = FIFF.FIFFV_COORD_DEVICE
+                # With the identity from the device to the head, the
+                # head-frame position MNE expects of an electrode.
+                chan["coord_frame"] = FIFF.FIFFV_COORD_HEAD
     place_coils(info["chs"], header["ch"], path)
     highpass, lowpass = _filters(header, sfreq, path)
-    with info._unlock():
+    info["bads"] = [name for name, c in zip(names, channels) if c["left_out"]]
+    dig, hpi_results = digitisation(header, info["chs"], info["dev_head_t"])
+    with writable(info):
         info["meas_date"] = _meas_date(header, path)
         info["subject_info"] = _subject_info(header, path)
         if header["notes"].strip():
@@ -319,7 +304,8 @@ def _build_info(header, channels, path):
             info["highpass"] = highpass
         if lowpass is not None:
             info["lowpass"] = lowpass
-        info["dig"] = _dig(header, info, types)
+        info["dig"] = dig
+        info["hpi_results"] = hpi_results
     return info, orig_units, unscaled
 
 
@@ -327,30 +313,45 @@ class _Reader:
     """The open Recording of one file of a Raw. A copy or an unpickled Raw
     gets a reader of the same path that opens the file when it first reads,
     as does a reader after close(): an open file is never shared or
-    pickled."""
+    pickled. Each read holds the Recording it reads through, so a close()
+    on another thread never ends a read under way: the file closes when
+    the last of them ends, and later reads open it again."""
 
     def __init__(self, path, recording=None):
         self._path = path
-        self._recording = recording
         self._lock = threading.Lock()
+        self._held = None if recording is None else _Held(recording)
 
-    def _open(self):
+    @contextlib.contextmanager
+    def _recording(self):
         with self._lock:
-            if self._recording is None:
-                self._recording = Recording(self._path)
-            return self._recording
+            if self._held is None:
+                self._held = _Held(Recording(self._path))
+            held = self._held
+            held.readers += 1
+        try:
+            yield held.recording
+        finally:
+            with self._lock:
+                held.readers -= 1
+                last = held.readers == 0 and held is not self._held
+            if last:
+                held.recording.close()
 
     def read(self, channels, start, stop):
-        return self._open().read(channels, start, stop)
+        with self._recording() as recording:
+            return recording.read(channels, start, stop)
 
     def read_into(self, out, channels, start, stop, factors):
-        self._open().read_into(out, channels, start, stop, factors)
+        with self._recording() as recording:
+            recording.read_into(out, channels, start, stop, factors)
 
     def close(self):
         with self._lock:
-            recording, self._recording = self._recording, None
-        if recording is not None:
-            recording.close()
+            held, self._held = self._held, None
+            idle = held is not None and held.readers == 0
+        if idle:
+            held.recording.close()
 
     def __deepcopy__(self, memo):
         return _Reader(self._path)
@@ -360,6 +361,14 @@ class _Reader:
 
     def __setstate__(self, state):
         self.__init__(state["path"])
+
+
+class _Held:
+    """A Recording of a _Reader and the reads under way through it."""
+
+    def __init__(self, recording):
+        self.recording = recording
+        self.readers = 0
 
 
 class RawMegread(BaseRaw):
@@ -373,7 +382,8 @@ class RawMegread(BaseRaw):
     def __init__(self, fname, preload=False, verbose=None):
         if isinstance(fname, bytes):
             fname = os.fsdecode(fname)
-        _validate_type(fname, "path-like", "fname")
+        if not isinstance(fname, (str, os.PathLike)):
+            raise TypeError(f"fname must be path-like, got {type(fname).__name__}")
         fname = str(Path(fname).expanduser().absolute())
         logger.info(f"Reading {fname}")
         # The library refuses what is not a regular file with the errno of
@@ -415,6 +425,25 @@ class RawMegread(BaseRaw):
         """Closes the files; reading afterwards opens them again."""
         for extras in self._raw_extras:
             extras["reader"].close()
+
+    def __dask_tokenize__(self):
+        """What tells this Raw from another for dask (client.submit,
+        dask.delayed): MNE's hash of its data once loaded; of a lazy Raw,
+        which MNE cannot hash, its pickle (info, span, annotations and
+        files by path) and the modification time and size of its files."""
+        if self.preload:
+            return type(self).__name__, super().__hash__()
+        files = []
+        for name in self._filenames:
+            status = os.stat(name)
+            files.append((str(name), status.st_mtime_ns, status.st_size))
+        return type(self).__name__, tuple(files), pickle.dumps(self)
+
+    def __hash__(self):
+        """MNE's hash of the data once loaded; of a lazy Raw, the hash of
+        its dask token, so that dask (which hashes the arguments of a task)
+        takes it too."""
+        return hash(self.__dask_tokenize__())
 
     @property
     def header(self):

@@ -36,7 +36,7 @@ public:
 };
 
 // Values that are no file name, though most hold the characters of `file`:
-// only a char row names a file.
+// only a char row or a string scalar names a file.
 inline void add_no_names(Arrays &arrays, const std::string &file)
 {
     std::vector<double> bytes(file.begin(), file.end());
@@ -54,6 +54,9 @@ inline void add_no_names(Arrays &arrays, const std::string &file)
     arrays.add("struct", mxCreateStructArray(2, dims, 0, nullptr));
     arrays.add("function handle", mexlayer::object(mxFUNCTION_CLASS, "function_handle"));
     arrays.add("sparse", mxCreateSparse(1, 1, 1, mxREAL));
+    arrays.add("missing string", mexlayer::string_scalar(file, true));
+    arrays.add("string with a zero byte", mexlayer::string_scalar(file + std::string("\0x", 2)));
+    arrays.add("string of another class's name", mexlayer::object(mxUNKNOWN_CLASS, "strings"));
 }
 
 } // namespace entry_tests

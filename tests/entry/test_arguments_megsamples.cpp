@@ -3,6 +3,7 @@
 // anything else is refused with a message before a byte of it is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -63,22 +64,28 @@ protected:
     mxArray *scalar(double v) { return arrays.add("scalar", mxCreateDoubleScalar(v)); }
 
     // Expects the channels.size() x npoints matrix of those channels from
-    // time point `first`: zeros when a channel lies outside the recording,
-    // for then nothing is read.
+    // time point `first`; or, when a channel lies outside the recording, the
+    // error that names the first such, and nothing read.
     static void expect_samples(const mexlayer::Call &call, const std::vector<int> &channels, int first,
                                int npoints, const std::string &what)
     {
+        auto outside = std::find_if(channels.begin(), channels.end(), [](int c) { return c < 1 || c > nchan; });
+        if (outside != channels.end()) {
+            EXPECT_TRUE(call.raised) << what;
+            EXPECT_EQ(call.identifier, "megreader:InvalidChannel") << what;
+            EXPECT_EQ(call.error, "ERROR: Channel " + std::to_string(*outside) + " outside 1 to nchan (4).")
+                << what;
+            EXPECT_TRUE(call.outputs.empty()) << what;
+            return;
+        }
         ASSERT_FALSE(call.raised) << what << ": " << call.error;
         ASSERT_EQ(call.outputs.size(), 1u) << what;
         EXPECT_EQ(mxGetM(call.outputs[0]), channels.size()) << what;
         EXPECT_EQ(mxGetN(call.outputs[0]), static_cast<std::size_t>(npoints)) << what;
-        bool all_inside = true;
-        for (int c : channels)
-            all_inside = all_inside && c >= 1 && c <= nchan;
         std::vector<double> want;
         for (int t = 0; t < npoints && !channels.empty(); ++t)
             for (int c : channels)
-                want.push_back(all_inside ? fixtures::sample_pattern(c, first + t) : 0.0);
+                want.push_back(fixtures::sample_pattern(c, first + t));
         EXPECT_EQ(mexlayer::values(call.outputs[0]), want) << what;
     }
 
@@ -157,11 +164,6 @@ TEST_F(MegsamplesArguments, ChannelNumbersAreCutTowardsZeroAndHeldInTheIntRange)
         mxArray *list = arrays.add("list", mexlayer::numeric(c.id, 1, 1, {c.value}));
         std::string what = std::string(mxGetClassName(list)) + " " + std::to_string(c.value);
         expect_samples(run(list, scalar(5), scalar(2)), {c.channel}, 5, 2, what);
-        if (c.channel < 1 || c.channel > nchan) {
-            EXPECT_NE(messages.find("Channel " + std::to_string(c.channel) + " outside 1 to nchan (4)"),
-                      std::string::npos)
-                << what << ": " << messages;
-        }
     }
 }
 

@@ -73,6 +73,8 @@ TEST(MegftRecording, RefusesWithTheCause)
     fixtures::write_file(dir.file("notes.txt"), "no recording\n");
     Name notes(dir.file("notes.txt")), absent(dir.file("absent.raw"));
     mxArray *number = mxCreateDoubleScalar(3);
+    const std::string usage = "Usage: [description, header] = megft_recording(file name) or samples = "
+                              "megft_recording(file name, channels, offset, npoints, factors)";
     struct Case {
         int nlhs;
         std::vector<const mxArray *> inputs;
@@ -81,8 +83,8 @@ TEST(MegftRecording, RefusesWithTheCause)
         {1, {notes.array}, dir.file("notes.txt") + ": not a recognised recording"},
         {1, {absent.array}, dir.file("absent.raw") + ": No such file or directory"},
         {1, {number}, "megft_recording needs the name of a file"},
-        {1, {}, "Usage: description = megft_recording(file name)"},
-        {2, {notes.array}, "Usage: description = megft_recording(file name)"},
+        {1, {}, usage},
+        {3, {notes.array}, usage},
     };
     for (const Case &c : cases) {
         mexlayer::Call call = mexlayer::call(c.nlhs, c.inputs);

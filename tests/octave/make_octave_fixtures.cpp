@@ -108,6 +108,12 @@ void write_toolbox(const std::string &data)
     b->smpfq = 250.0f;
     b->ntppre = 20;
     b->navrg = 64;
+    // The trials the average was made of: the first within its 100 points,
+    // the others past them.
+    b->nsmpl = 3;
+    b->smpl[0] = {0, 100, 20, 1, 0};
+    b->smpl[1] = {100, 100, 20, 1, 0};
+    b->smpl[2] = {600, 100, 20, 1, 0};
     fixtures::describe_channels(*b, {{"MAG_1", SQ_CH_MAGNETIC, "fT", {1.0f}},
                                      {"MAG_2", SQ_CH_MAGNETIC, "fT", {1.0f, -1.0f}},
                                      {"MAG_3", SQ_CH_MAGNETIC, "fT", {1.0f}}});

@@ -6,10 +6,11 @@ fx = getenv('MEG_FIXTURES');
 rec = [fx '/samples.raw']; % 4 channels of 1200 points
 last = 1200 - 3;           % where a span of 3 points past the end is moved back to
 
-% The matrix of channels c over np points from time point first: zeros when
-% a channel lies outside the recording, for then nothing is read.
-inside = @(c) all(c(:) >= 1 & c(:) <= 4);
-want = @(c, first, np) inside(c) * sample_pattern(reshape(double(c), [], 1), first + (0:np - 1));
+% The matrix of channels c over np points from time point first.
+want = @(c, first, np) sample_pattern(reshape(double(c), [], 1), first + (0:np - 1));
+% A channel outside the recording is refused, naming the first such.
+outside = @(c) c(find(c(:) < 1 | c(:) > 4, 1));
+refusal = @(c) sprintf('megsamples: ERROR: Channel %d outside 1 to nchan (4).', c);
 
 classes = {'double', 'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', ...
            'int64', 'uint64', 'logical'};
@@ -20,22 +21,31 @@ shapes = {[], zeros(1, 0), zeros(0, 5), zeros(5, 0), 4, [1 2 3], [3; 1; 2], [1 3
 for k = 1:numel(classes)
   for s = 1:numel(shapes)
     list = feval(classes{k}, shapes{s});
-    [~, got] = evalc('megsamples(list, 10, 3, rec)');
     if islogical(list)
       asked = find(list(:));
     else
       asked = list(:);
     end
+    if ~isempty(outside(asked))
+      expect_raised('megsamples(list, 10, 3, rec)', 'megreader:InvalidChannel', refusal(outside(asked)));
+      continue;
+    end
+    [~, got] = evalc('megsamples(list, 10, 3, rec)');
     expect(isequal(size(got), [numel(asked) 3]) && isequal(got, want(asked, 10, 3)), ...
            sprintf('%s list of %d x %d', classes{k}, size(list)));
   end
 end
 lists = {zeros(0, 1e7), []; 1:3, [1 2 3]; 1:0, []; 4:-1:3, [4 3]; find([0 1 1]), [2 3]; ...
          find([0 0]), []; cat(3, 1, 2), [1 2]; [2.9 1.1], [2 1]; single(3.5), 3; ...
-         [1 NaN], [1 0]; Inf, intmax('int32'); -1e20, intmin('int32'); int64(-9e18), 0; ...
-         true(1, 2), [1 2]; [true; false], 1; [false true true], [2 3]; int8(200), 127};
+         [1 NaN], [1 0]; Inf, intmax('int32'); -1e20, intmin('int32'); int64(-9e18), intmin('int32'); ...
+         true(1, 2), [1 2]; [true; false], 1; [false true true], [2 3]; int8(200), 127; ...
+         [1 0 2], [1 0 2]; [2 5 0], [2 5 0]; ones(1, 640), ones(1, 640)};
 for k = 1:rows(lists)
   list = lists{k, 1};
+  if ~isempty(outside(lists{k, 2}))
+    expect_raised('megsamples(list, 5, 2, rec)', 'megreader:InvalidChannel', refusal(outside(lists{k, 2})));
+    continue;
+  end
   [~, got] = evalc('megsamples(list, 5, 2, rec)');
   expect(isequal(size(got), [numel(lists{k, 2}) 2]) && isequal(got, want(lists{k, 2}, 5, 2)), ...
          sprintf('list %d: %s', k, mat2str(lists{k, 2})));
@@ -76,6 +86,9 @@ for np = {'1e20', 'Inf', '2^31 - 1', 'int64(2^62)'}
 end
 [~, got] = evalc('megsamples([], 0, 1e20, rec)');
 expect(isequal(size(got), [0 2^31 - 1]), 'empty list of 1e20 points');
+% More than 640 entries are refused whatever they hold.
+expect_raised('megsamples(ones(1, 641), 0, 3, rec)', 'megreader:TooManyChannels', ...
+              'megsamples: ERROR: 641 channels requested, at most 640 are read in one call.');
 
 % What is not real numeric or logical is refused, whichever argument it is.
 not_numbers = {'''12''', 'char'; '''''', 'char'; 'char(zeros(0, 5))', 'char'; ...
@@ -112,7 +125,8 @@ no_names = {['(' q ')'''], ['[' q '; ' q ']'], ['[' q ' char(0) ''x'']'], ''''''
             ['uint8(' q ')'], ['double(' q ')'], 'true', ['{' q '}'], ['struct(''name'', ' q ')'], ...
             '@sin', 'sparse(1)'};
 for k = 1:numel(no_names)
-  expect_error('megmeta', ['megmeta(' no_names{k} ')'], 'File not found.');
-  expect_error('megsamples', ['megsamples(1, 0, 3, ' no_names{k} ')'], 'Error in reading data.');
+  expect_raised(['megmeta(' no_names{k} ')'], 'megreader:FileNotFound', 'megmeta: File not found.');
+  expect_raised(['megsamples(1, 0, 3, ' no_names{k} ')'], 'megreader:ReadFailed', ...
+                'megsamples: Error in reading data.');
 end
 disp('megsamples and megmeta arguments in Octave: all checks passed');

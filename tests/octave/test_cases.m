@@ -71,4 +71,5 @@ notes = fullfile(data, 'notes.txt');
 expect_error('megft_recording', sprintf('megft_recording(''%s'')', notes), [notes ': not a recognised recording']);
 absent = fullfile(data, 'absent.raw');
 expect_error('megft_recording', sprintf('megft_recording(''%s'')', absent), [absent ': No such file or directory']);
-expect_error('megft_recording', 'megft_recording()', 'Usage: description = megft_recording(file name)');
+expect_error('megft_recording', 'megft_recording()', ['Usage: [description, header] = megft_recording(file name) ' ...
+             'or samples = megft_recording(file name, channels, offset, npoints, factors)']);

@@ -55,7 +55,13 @@ for k = 1:size(cases, 1)
   expect(same_bits(part, bsxfun(@times, raw(chans, b:ns - 1), factor(chans)')), ...
          [file ': span of chosen channels']);
   expect(same_bits(megft_read_data(f, hdr, b, ns, n:-1:1), dat(n:-1:1, b:ns)), [file ': channels in reverse']);
+  expect(same_bits(megft_read_data(f, 'header', hdr, 'begsample', b, 'endsample', ns - 1, 'chanindx', chans), ...
+                   part), [file ': the key-value form']);
   expect(isequal(megft_read_data(f, hdr, ns, ns, 1), dat(1, ns)), [file ': last time point']);
+  many = repmat(n:-1:1, 1, ceil(641 / n));
+  expect(same_bits(megft_read_data(f, hdr, 1, 3, many), dat(many, 1:3)), [file ': more than 640 rows']);
+  expect(same_bits(megft_read_data(f, hdr, int32(2), int8(5), int16([n 1])), dat([n 1], 2:5)), ...
+         [file ': integer classes']);
   expect(isequal(size(megft_read_data(f, hdr, 1, 5, [])), [0 5]), [file ': no channels']);
 
   % Requests outside the recording: begsample, endsample, chanindx, error.
@@ -72,8 +78,11 @@ for k = 1:size(cases, 1)
     1, 5, 0, 'megft:InvalidChanIndx'
     1, 5, [1 n + 1], 'megft:InvalidChanIndx'
     1, 5, 1.5, 'megft:InvalidChanIndx'
-    1, 5, true, 'megft:InvalidChanIndx'
+    1, 5, [false(1, n) true], 'megft:InvalidChanIndx'
     1, 5, ones(2, 2), 'megft:InvalidChanIndx'
+    1, 5, {1}, 'megft:InvalidChanIndx'
+    'a', 'b', 1, 'megft:InvalidBegSample'
+    true, 5, 1, 'megft:InvalidBegSample'
   };
   for r = 1:size(bad, 1)
     [bs, es, ci, id] = bad{r, :};
@@ -86,6 +95,49 @@ for k = 1:size(cases, 1)
     expect(strcmp(raised, id), sprintf('%s: request %d raises %s, not "%s"', file, r, id, raised));
   end
 end
+
+% The key-value form of ft_read_data, which takes the same requests; a
+% logical chanindx is a mask in either form.
+f = [fx '/ft_mixed.raw'];
+hdr = megft_read_header(f);
+n = hdr.nChans;
+ns = hdr.nSamples;
+mask = false(1, n);
+mask([2 5]) = true;
+whole = megft_read_data(f, hdr, 1, ns, 1:n);
+forms = {
+  {'header', hdr, 'begsample', 11, 'endsample', 20, 'chanindx', [1 3]}, whole([1 3], 11:20)
+  {'Header', hdr, 'BEGSAMPLE', 11, 'endsample', 20, 'chanindx', [3 1 3]}, whole([3 1 3], 11:20)
+  {'header', hdr}, whole
+  {}, whole
+  {'begsample', ns, 'endsample', Inf}, whole(:, ns)
+  {'endsample', 5, 'chanindx', []}, whole(:, 1:5)
+  {'header', hdr, 'chanindx', mask, 'endsample', 3}, whole([2 5], 1:3)
+  {'header', hdr, 'begtrial', 1, 'endtrial', 1, 'chanindx', 2}, whole(2, :)
+  {'header', hdr, 'checkboundary', false, 'begsample', 2, 'endsample', 2}, whole(:, 2)
+};
+for k = 1:size(forms, 1)
+  [given, want] = forms{k, :};
+  expect(same_bits(megft_read_data(f, given{:}), want), sprintf('key-value form %d', k));
+end
+expect(same_bits(megft_read_data(f, hdr, 1, 3, mask), whole([2 5], 1:3)), 'a mask in the positional form');
+bad = {
+  {'header', hdr, 'begsample'}, 'megft:InvalidOption'
+  {'header', hdr, 'dataformat', 'megft_read_data'}, 'megft:InvalidOption'
+  {'header', hdr, 7, 1}, 'megft:InvalidOption'
+  {'header', hdr, 'begsample', 1, 'begtrial', 1}, 'megft:InvalidOption'
+  {'header', hdr, 'checkboundary', 'yes'}, 'megft:InvalidOption'
+  {'header', hdr, 'begtrial', 2}, 'megft:InvalidBegTrial'
+  {'header', hdr, 'endtrial', 2}, 'megft:InvalidEndTrial'
+  {'header', hdr, 'begsample', 0}, 'megft:InvalidBegSample'
+  {'header', hdr, 'endsample', ns + 1}, 'megft:InvalidEndSample'
+  {'header', hdr, 'chanindx', n + 1}, 'megft:InvalidChanIndx'
+};
+for k = 1:size(bad, 1)
+  [given, id] = bad{k, :};
+  expect_raised(@() megft_read_data(f, given{:}), id);
+end
+expect_raised(@() megft_read_data(f, hdr, 1, 2, 1, 'header'), 'megft:InvalidOption');
 
 % Files cut short: the header promises 300 time points, the file holds 250;
 % the last channel block holds 60 of 100.

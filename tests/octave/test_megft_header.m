@@ -7,6 +7,14 @@ if strcmp(getenv('MEG_TOOLBOX_ONLY'), '1')
     expect(strcmp(fileparts(which(name{1})), toolbox), [name{1} ' in the toolbox folder']);
   end
   expect(~isempty(strfind(help('megsamples'), 'browser.ini')), 'help of megsamples');
+  % Contents.m lists every function of the folder and the version.
+  contents = fileread(fullfile(toolbox, 'Contents.m'));
+  expect(~isempty(regexp(contents, '^% MEGREADER .*\n% Version \d+\.\d+', 'once')), 'Contents.m version line');
+  listed = regexp(contents, '%   (\w+) +- ', 'tokens');
+  listed = sort(cellfun(@(t) t{1}, listed, 'UniformOutput', false));
+  files = dir(fullfile(toolbox, '*.m'));
+  functions = setdiff(regexprep({files.name}, '\.m$', ''), {'Contents'});
+  expect(isequal(listed, sort(functions)), ['Contents.m lists ' strjoin(functions, ', ')]);
 end
 fx = getenv('MEG_FIXTURES');
 
@@ -56,6 +64,8 @@ for k = 1:size(cases, 1)
   g = hdr.grad;
   expect(isequal(g.label, labels(meg)) && isequal(g.chantype, types(meg)) && ...
          isequal(g.chanunit, units(meg)) && strcmp(g.unit, 'mm'), [file ': grad labels and units']);
+  expect(strcmp(g.type, 'meg') && isequal(g.balance, struct('current', 'none')), ...
+         [file ': grad type and balance as ft_datatype_sens has them']);
   ncoils = arrayfun(@(i) hdr.orig.ch(i).ncoils, meg);
   expect(isequal(size(g.coilpos), [sum(ncoils) 3]) && isequal(size(g.coilori), [sum(ncoils) 3]), ...
          [file ': one row per coil']);
@@ -106,6 +116,10 @@ for k = 1:size(electrodes, 1)
   expect(isequal(e.label, labels) && isequal(e.chantype, hdr.chantype(where)) && ...
          isequal(e.chanunit, hdr.chanunit(where)) && strcmp(e.unit, 'mm'), [file ': elec labels and units']);
   expect(isequal(e.elecpos, positions) && isequal(e.chanpos, positions), [file ': electrode positions']);
+  expect(strcmp(e.type, 'eeg'), [file ': elec type']);
+  if isfield(hdr, 'grad')
+    expect(strcmp(hdr.grad.unit, e.unit), [file ': grad and elec in one unit']);
+  end
 end
 
 expect_id(@() megft_read_header([fx '/missing.raw']), 'megft:FileNotFound');

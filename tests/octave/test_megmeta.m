@@ -55,4 +55,13 @@ expect(b.raw_header_type == 31 && b.header_type == 31 && strcmp(b.first_name, 'B
 z = megmeta([fx '/notes.txt']);
 expect(isempty(z.stname) && z.nchan == 0 && isempty(z.sub_info.sex), 'unrecognised file');
 expect(isequal(size(z.ch), [640 1]), 'unrecognised shapes');
+% Every error by its identifier and text.
+errors = {
+  'megmeta()', 'megreader:NotEnoughInputs', 'One input required.'
+  '[a, b] = megmeta(''x'')', 'megreader:TooManyOutputs', 'Too many output arguments'
+  ['megmeta(''' fx '/missing.raw'')'], 'megreader:FileNotFound', 'File not found.'
+};
+for k = 1:size(errors, 1)
+  expect_raised(errors{k, 1}, errors{k, 2}, ['megmeta: ' errors{k, 3}]);
+end
 disp('megmeta in Octave: all checks passed');

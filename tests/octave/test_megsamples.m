@@ -30,4 +30,27 @@ setenv('HOME', [home '/nowhere']);
 printed = evalc(['r = megsamples(1, 0, 10, ''' rec ''');'], 'caught = true;');
 expect(~isempty(strfind(printed, 'ERROR: configuration file not found.')), 'no configuration message');
 setenv('HOME', home);
+% Every error by its identifier and text; a channel outside 1 to nchan is
+% one, named, while points past the end stay zero.
+missing = [fx '/missing.raw'];
+errors = {
+  'megsamples(1, 0, 10)', 'megreader:NotEnoughInputs', 'ERROR: Four input required.'
+  '[a, b] = megsamples(1, 0, 10, rec)', 'megreader:TooManyOutputs', 'ERROR: Too many output arguments'
+  'megsamples({1}, 0, 10, rec)', 'megreader:InvalidArgument', ...
+      'ERROR: The channel list must be real numeric or logical, not cell.'
+  'megsamples(1:640, 0, 1e20, rec)', 'megreader:OutOfMemory', ...
+      'ERROR: Not enough memory for the samples asked for.'
+  'megsamples(ones(1, 641), 0, 10, rec)', 'megreader:TooManyChannels', ...
+      'ERROR: 641 channels requested, at most 640 are read in one call.'
+  'megsamples([1 0 2], 0, 5, rec)', 'megreader:InvalidChannel', 'ERROR: Channel 0 outside 1 to nchan (4).'
+  'megsamples([1 2 5], 0, 5, rec)', 'megreader:InvalidChannel', 'ERROR: Channel 5 outside 1 to nchan (4).'
+  'megsamples(-1, 0, 0, rec)', 'megreader:InvalidChannel', 'ERROR: Channel -1 outside 1 to nchan (4).'
+  'megsamples(1, 0, 10, missing)', 'megreader:ReadFailed', 'Error in reading data.'
+};
+for k = 1:size(errors, 1)
+  expect_raised(errors{k, 1}, errors{k, 2}, ['megsamples: ' errors{k, 3}]);
+end
+[~, x] = evalc('megsamples([4 1], 1198, 5, rec)');
+expect(isequal(size(x), [2 5]), 'valid channels past the end');
+
 disp('megsamples in Octave: all checks passed');

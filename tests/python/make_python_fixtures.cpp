@@ -533,6 +533,76 @@ void write_mne_recordings(const std::string &data)
                                   [](int c, long long t) { return c == 6 ? double(t % 250 == 0) : noise(c, t); });
 }
 
+// Recordings whose whole reads take more than one piece of the module's
+// reads (1 MiB of file data): big_multiplexed.raw, 64 channels of 20000
+// 16-bit points (2.5 MiB), and big_blocks.raw, 4 channels of 300000 32-bit
+// points stored channel by channel (1.2 MiB a channel).
+void write_big_recordings(const std::string &data)
+{
+    fixtures::SampleLayout multiplexed;
+    multiplexed.nchan = 64;
+    multiplexed.ntp = 20000;
+    multiplexed.data_type = 3;
+    multiplexed.rawfile = 1;
+    write_native(data + "/big_multiplexed.raw", *fixtures::make_sample_header(multiplexed), multiplexed.ntp);
+    fixtures::SampleLayout blocks;
+    blocks.nchan = 4;
+    blocks.ntp = 300000;
+    blocks.data_type = 4;
+    blocks.multiplexed = false;
+    write_native(data + "/big_blocks.raw", *fixtures::make_sample_header(blocks), blocks.ntp);
+}
+
+// mne_session.raw, a session as MNE users meet one: 4 MEG channels, 12 EEG
+// channels on a sphere of 90 mm about (0, 0, 40) mm, EEG_5 flagged 1 (left
+// out of the channel lists: bad), five marker coils numbered 1 to 5 and a
+// parameter channel labelled TRIGGER holding code k + 1 for 10 points from
+// point 100 + 150k, k from 0 to 11; 2000 points at 500 Hz.
+void write_session_recording(const std::string &data)
+{
+    std::vector<fixtures::ChannelSpec> channels;
+    static const char *const meg[] = {"MEG_1", "MEG_2", "MEG_3", "MEG_4"};
+    for (const char *label : meg)
+        channels.push_back({label, SQ_CH_MAGNETIC, "fT", {1.0f}});
+    static const char *const eeg[] = {"EEG_1", "EEG_2", "EEG_3", "EEG_4",  "EEG_5",  "EEG_6",
+                                      "EEG_7", "EEG_8", "EEG_9", "EEG_10", "EEG_11", "EEG_12"};
+    for (const char *label : eeg)
+        channels.push_back({label, SQ_CH_ELECTRIC, "uV", {1.0f}});
+    channels.push_back({"TRIGGER", SQ_CH_PARAMETER, "", {}});
+    fixtures::SampleLayout layout;
+    layout.nchan = static_cast<int>(channels.size());
+    layout.ntp = 2000;
+    layout.data_type = 3;
+    layout.rawfile = 1;
+    auto h = fixtures::make_sample_header(layout);
+    h->smpfq = 500.0f;
+    fixtures::describe_channels(*h, channels);
+    const double pi = std::acos(-1.0);
+    for (int k = 0; k < 12; ++k) {
+        // Two rings of six, 30 and 60 degrees from the top.
+        const double polar = (k < 6 ? 30.0 : 60.0) * pi / 180.0;
+        const double azimuth = (k % 6) * pi / 3.0 + (k < 6 ? 0.0 : pi / 6.0);
+        ch_info &ch = h->ch[4 + k];
+        ch.pos[0].r_s = {{static_cast<float>(90.0 * std::sin(polar) * std::cos(azimuth)),
+                          static_cast<float>(90.0 * std::sin(polar) * std::sin(azimuth)),
+                          static_cast<float>(40.0 + 90.0 * std::cos(polar))}};
+    }
+    h->ch[8].flag = 1;
+    h->num_markers = 5;
+    for (int m = 0; m < h->num_markers; ++m) {
+        h->i_coil[m] = m + 1;
+        h->marker[m].r_s = {{-30.0f + 15.0f * m, 40.0f, 60.0f + m}};
+        h->marker[m].u_s = {{0.0f, 0.0f, 1.0f}};
+    }
+    const int trigger = layout.nchan;
+    fixtures::write_recording(data + "/mne_session.raw", *h, [trigger](int c, long long t) {
+        if (c != trigger)
+            return noise(c, t);
+        const long long k = (t - 100) / 150;
+        return t >= 100 && k < 12 && (t - 100) % 150 < 10 ? double(k + 1) : 0.0;
+    });
+}
+
 } // namespace
 
 // For the table of cases: the trigger on a parameter channel that itri
@@ -581,6 +651,8 @@ int main(int argc, char **argv)
         write_coil_recording(data);
         write_text_recordings(data);
         write_mne_recordings(data);
+        write_session_recording(data);
+        write_big_recordings(data);
         write_case_recordings(data);
         // A slot map that lacks the trigger: the counts do not add up.
         fixtures::RunfileRecording warned = fixtures::example_runfile();

@@ -240,7 +240,7 @@ def test_read_into_fills_the_array_given_with_factors():
 
 
 def test_library_messages_reach_the_logger_and_warnings_not_stderr(capfd, caplog):
-    caplog.set_level(logging.INFO, logger="mne")
+    caplog.set_level(logging.DEBUG, logger="mne")
     capfd.readouterr()
     with pytest.warns(RuntimeWarning) as caught:
         megread.read_header(data_file("warned.run"))
@@ -248,9 +248,106 @@ def test_library_messages_reach_the_logger_and_warnings_not_stderr(capfd, caplog
         "WARNING! Total number of channels different from the sum of all channels of different kind"]
     megread.read_samples(recording("native"), [0], 0, 1)
     notes = [(r.name, r.levelname, r.getMessage()) for r in caplog.records]
-    assert ("mne", "INFO", "WARNING ! No master header found.") in notes
+    assert ("mne", "DEBUG", "WARNING ! No master header found.") in notes
     assert capfd.readouterr() == ("", "")
 
 
-def test_version():
-    assert isinstance(megread.__version__, str) and megread.__version__[0].isdigit()
+# Every way in, each of which looks for browser.ini and a master header.
+OPENS = {
+    "read_header": lambda path: megread.read_header(path),
+    "read_samples": lambda path: megread.read_samples(path, [0], 0, 1),
+    "Recording": lambda path: megread.Recording(path).close(),
+    "read_raw": lambda path: megread.read_raw(path, verbose=None).get_data(start=0, stop=1),
+}
+
+
+class Records(logging.Handler):
+    """The records that reach MNE's logger, but those of MNE itself."""
+
+    def __init__(self):
+        super().__init__()
+        self.seen = []
+
+    def emit(self, record):
+        if not record.getMessage().startswith("Reading "):
+            self.seen.append((record.levelname, record.getMessage()))
+
+
+@pytest.mark.parametrize("how", OPENS)
+@pytest.mark.parametrize("site", ["configured", "no browser.ini"])
+def test_notes_are_debug_and_quiet_at_mne_default_level(how, site, monkeypatch, tmp_path):
+    import mne
+
+    if site == "no browser.ini":
+        monkeypatch.setenv("HOME", str(tmp_path))
+    path = recording("swapped")  # a raw file: the master-header lookup runs
+    logged = {}
+    for level in ("info", "debug"):
+        records = Records()
+        logging.getLogger("mne").addHandler(records)
+        try:
+            with mne.utils.use_log_level(level):
+                OPENS[how](path)
+        finally:
+            logging.getLogger("mne").removeHandler(records)
+        logged[level] = records.seen
+    assert logged["info"] == []
+    library = logged["debug"]
+    assert {level for level, _ in library} == {"DEBUG"}
+    assert ("DEBUG", "WARNING ! No master header found.") in library
+    missing = ("DEBUG", "ERROR !  Configuration file not found.")
+    assert (missing in library) == (site == "no browser.ini")
+    assert any(text.startswith("env_path_root: ") for _, text in library) == (site == "configured")
+
+
+@pytest.mark.parametrize("name", ["big_multiplexed.raw", "big_blocks.raw"])
+def test_reads_of_many_pieces_give_what_small_reads_give(name):
+    path = data_file(name)
+    with megread.Recording(path) as r:
+        nchan, ntp = r.header()["nchan"], r.layout()["points_held"]
+        want = expected(path, nchan)
+        whole = r.read()
+        np.testing.assert_allclose(whole, want, rtol=1e-6, atol=0)
+        step = 1000  # a few KiB a read: one piece each
+        np.testing.assert_array_equal(np.hstack([r.read(None, t, min(t + step, ntp)) for t in range(0, ntp, step)]),
+                                      whole)
+        # Any order and repeats, a span that starts and ends inside pieces,
+        # and factors on the way.
+        picks = [nchan - 1, 0, nchan - 1, 1] * 3
+        start, stop = 4099, ntp - 17
+        factors = np.arange(1, len(picks) + 1, dtype=float)
+        out = np.full((len(picks), stop - start), np.nan)
+        r.read_into(out, picks, start, stop, factors)
+        np.testing.assert_array_equal(out, whole[picks, start:stop] * factors[:, None])
+        np.testing.assert_array_equal(r.read([2], start, stop), whole[[2], start:stop])
+
+
+def test_ctrl_c_stops_a_read_between_its_pieces():
+    """SIGINT while a read runs raises KeyboardInterrupt from the read, with
+    the rest of the request unread, and the recording reads on."""
+    import signal
+    import threading
+
+    path = recording("native")
+    # Channel 0 13000 times over 2000 points: 200 MiB of doubles, read 20
+    # time points a piece.
+    picks = [0] * 13000
+    out = np.full((len(picks), 2000), np.nan)
+    sent = threading.Event()
+
+    def interrupt_once_the_read_writes():
+        while np.isnan(out[0, 0]) and np.isnan(out[-1, 0]):
+            pass
+        os.kill(os.getpid(), signal.SIGINT)
+        sent.set()
+
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    with megread.Recording(path) as r:
+        sender = threading.Thread(target=interrupt_once_the_read_writes)
+        sender.start()
+        with pytest.raises(KeyboardInterrupt):
+            r.read_into(out, picks, 0, 2000, np.ones(len(picks)))
+        sender.join()
+        assert sent.is_set()
+        assert np.isnan(out[:, -1]).all()  # the end of the span was never read
+        np.testing.assert_array_equal(r.read([0, 0], 0, 2000)[1], expected(path, 16)[0])

@@ -118,10 +118,18 @@ def test_date_texts(date, time, expected):
     assert when == (None if expected is None else datetime.datetime(*expected, tzinfo=UTC))
 
 
-def test_the_marker_coils_and_eeg_positions_are_dig_points_in_the_device_frame():
+def test_the_marker_coils_and_eeg_positions_are_dig_points_in_the_head_frame():
     raw = megread.read_raw(mne_recording("native"), verbose="error")
     dig = raw.info["dig"]
-    assert {d["coord_frame"] for d in dig} == {FIFF.FIFFV_COORD_DEVICE}
+    assert {d["coord_frame"] for d in dig} == {FIFF.FIFFV_COORD_HEAD}
+    np.testing.assert_array_equal(raw.info["dev_head_t"]["trans"], np.eye(4))
+    # The fiducials MNE needs beside head-frame points: on the axes, at the
+    # points' mean distance from the origin.
+    cardinal = {d["ident"]: d["r"] for d in dig if d["kind"] == FIFF.FIFFV_POINT_CARDINAL}
+    radius = np.mean([np.linalg.norm(d["r"]) for d in dig if d["kind"] != FIFF.FIFFV_POINT_CARDINAL])
+    np.testing.assert_allclose(cardinal[FIFF.FIFFV_POINT_NASION], [0, radius, 0])
+    np.testing.assert_allclose(cardinal[FIFF.FIFFV_POINT_LPA], [-radius, 0, 0])
+    np.testing.assert_allclose(cardinal[FIFF.FIFFV_POINT_RPA], [radius, 0, 0])
     hpi = [d for d in dig if d["kind"] == FIFF.FIFFV_POINT_HPI]
     assert [d["ident"] for d in hpi] == [2, 3, 5]
     for m, d in enumerate(hpi):
@@ -131,9 +139,84 @@ def test_the_marker_coils_and_eeg_positions_are_dig_points_in_the_device_frame()
     assert len(eeg) == len(chs) == 3
     for d, ch in zip(eeg, chs):
         np.testing.assert_allclose(d["r"], ch["loc"][:3])
-        assert ch["coord_frame"] == FIFF.FIFFV_COORD_DEVICE
+        assert ch["coord_frame"] == FIFF.FIFFV_COORD_HEAD
+    # The coils in the device frame, as the fit of the head position.
+    (fit,) = raw.info["hpi_results"]
+    assert [d["ident"] for d in fit["dig_points"]] == [2, 3, 5]
+    np.testing.assert_allclose([d["r"] for d in fit["dig_points"]], [d["r"] for d in hpi])
+    assert (fit["coord_trans"]["from"], fit["coord_trans"]["to"]) == (FIFF.FIFFV_COORD_DEVICE,
+                                                                      FIFF.FIFFV_COORD_HEAD)
     # Without positions or markers there is no dig.
-    assert megread.read_raw(mne_recording("blocks"), verbose="error").info["dig"] is None
+    blocks = megread.read_raw(mne_recording("blocks"), verbose="error").info
+    assert blocks["dig"] is None and blocks["hpi_results"] == []
+
+
+def _frames(info):
+    """What a FIF file must give back of an info's frames and positions:
+    the labels, and the positions (single precision in FIF)."""
+    fits = [d for fit in info["hpi_results"] for d in fit["dig_points"]]
+    labels = (
+        [(d["kind"], d["ident"], d["coord_frame"]) for d in info["dig"]],
+        [(ch["ch_name"], ch["coord_frame"]) for ch in info["chs"]],
+        [(d["kind"], d["ident"], d["coord_frame"]) for d in fits],
+        info["dev_head_t"]["trans"].tolist(),
+        info["bads"],
+    )
+    positions = np.array([d["r"] for d in info["dig"] + fits] + [ch["loc"][:3] for ch in info["chs"]])
+    return labels, positions
+
+
+def test_a_session_as_mne_users_analyse_it(tmp_path):
+    raw = megread.read_raw(data_file("mne_session.raw"), verbose="error")
+    # The parameter channel labelled TRIGGER is MNE's stim channel.
+    assert raw.get_channel_types()[-1] == "stim"
+    events = mne.find_events(raw, verbose="error")
+    np.testing.assert_array_equal(events, [[100 + 150 * k, 0, k + 1] for k in range(12)])
+    # The channel flagged 1 is bad.
+    assert raw.info["bads"] == ["EEG_5"]
+    # The head frame: the sphere fits of MNE find the electrodes' sphere.
+    radius, origin_head, _ = mne.bem.fit_sphere_to_headshape(raw.info, units="mm", verbose="error")
+    assert radius == pytest.approx(90.0, abs=0.1)
+    np.testing.assert_allclose(origin_head, [0, 0, 40], atol=0.1)
+    sphere = mne.make_sphere_model("auto", "auto", raw.info, verbose="error")
+    assert sphere.radius == pytest.approx(0.090, abs=1e-4)
+    evoked = mne.Epochs(raw, events, tmin=0, tmax=0.1, baseline=None, verbose="error").average(picks="all")
+    interpolated = evoked.copy().pick("eeg").interpolate_bads(verbose="error")
+    assert interpolated.info["bads"] == [] and np.isfinite(interpolated.data).all()
+
+    # A FIF file gives back the same frames, positions and coils.
+    fif = tmp_path / "session_raw.fif"
+    raw.save(fif, verbose="error")
+    again = mne.io.read_raw_fif(fif, verbose="error")
+    labels, positions = _frames(raw.info)
+    assert _frames(again.info)[0] == labels
+    np.testing.assert_allclose(_frames(again.info)[1], positions, atol=1e-7)
+    np.testing.assert_array_equal(mne.find_events(again, verbose="error"), events)
+
+
+def test_only_public_mne_names_but_in_the_compatibility_module():
+    """Every MNE name megread imports is public, but in _compat; and the
+    one thing _compat does works on the MNE at hand."""
+    import ast
+
+    from megread._compat import writable
+
+    package = pathlib.Path(megread.__file__).parent
+    for source in package.glob("*.py"):
+        if source.name == "_compat.py":
+            continue
+        for node in ast.walk(ast.parse(source.read_text())):
+            if isinstance(node, ast.ImportFrom) and (node.module or "").split(".")[0] == "mne":
+                names = node.module.split(".") + [alias.name for alias in node.names]
+                assert not any(n.startswith("_") for n in names), (source.name, names)
+            if isinstance(node, ast.Attribute) and node.attr == "_unlock":
+                raise AssertionError(f"{source.name} unlocks an Info itself")
+    info = mne.create_info(1, 100.0)
+    with writable(info):
+        info["lowpass"] = 10.0
+    assert info["lowpass"] == 10.0
+    with writable({}):  # an Info that is not locked: nothing to unlock
+        pass
 
 
 def test_trials_and_segments_are_annotations_that_give_events_and_epochs():
@@ -172,3 +255,27 @@ def test_fields_that_do_not_fit_are_left_out_with_a_warning():
     assert info["meas_date"] is None and "birthday" not in info["subject_info"]
     assert (info["highpass"], info["lowpass"]) == (pytest.approx(0.5), 250.0)
     assert list(raw.annotations.description) == ["trial/type 7/quality 0"]
+
+
+def _sections(doc):
+    """The titles of a numpydoc docstring's sections, and the names its
+    Parameters section documents."""
+    import inspect
+
+    lines = inspect.cleandoc(doc).splitlines()
+    titles = [lines[i] for i in range(len(lines) - 1) if lines[i] and set(lines[i + 1]) == {"-"}
+              and len(lines[i + 1]) == len(lines[i])]
+    start = lines.index("Parameters") + 2
+    stop = lines.index("Returns")
+    names = [line.split(" : ")[0] for line in lines[start:stop] if " : " in line and not line.startswith(" ")]
+    return titles, names
+
+
+def test_help_has_the_sections_of_mne_readers():
+    import inspect
+
+    titles, names = _sections(megread.read_raw.__doc__)
+    mne_titles, _ = _sections(mne.io.read_raw_kit.__doc__)
+    assert titles[:3] == ["Parameters", "Returns", "See Also"] == mne_titles[:3]
+    assert names == list(inspect.signature(megread.read_raw).parameters)
+    assert "What goes where" in megread.read_raw.__doc__

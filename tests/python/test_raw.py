@@ -5,6 +5,7 @@ import gc
 import logging
 import os
 import pickle
+import sys
 
 import numpy as np
 import pytest
@@ -161,14 +162,14 @@ NOTE = "WARNING ! No master header found."
 @pytest.fixture
 def notes(capfd):
     """Counts the library's notes on native.raw that reached MNE's logger
-    since the last count, with MNE's log level at info, and checks that
+    since the last count, with MNE's log level at debug, and checks that
     nothing reached standard error."""
     from mne.utils import use_log_level
 
     log = Messages()
     logging.getLogger("mne").addHandler(log)
     try:
-        with use_log_level("info"):
+        with use_log_level("debug"):
 
             def count():
                 assert capfd.readouterr().err == ""
@@ -312,3 +313,38 @@ def test_unit_texts_not_known(text):
     from megread._raw import si_unit
 
     assert si_unit(text) is None
+
+
+def test_a_raw_closed_while_other_threads_read_opens_again():
+    import threading
+    from concurrent.futures import ThreadPoolExecutor
+
+    raw = read_raw("native")
+    whole = raw.get_data()
+    done = threading.Event()
+
+    def close_again_and_again():
+        while not done.is_set():
+            raw.close()
+
+    def read(k):
+        start = (37 * k) % (raw.n_times - 64)
+        return start, raw.get_data(start=start, stop=start + 64)
+
+    # Threads switch as often as they can: a close lands between any two
+    # steps of a read.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    closer = threading.Thread(target=close_again_and_again)
+    closer.start()
+    try:
+        with ThreadPoolExecutor(4) as pool:
+            spans = list(pool.map(read, range(2000)))
+    finally:
+        done.set()
+        closer.join()
+        sys.setswitchinterval(interval)
+    for start, got in spans:
+        np.testing.assert_array_equal(got, whole[:, start:start + 64])
+    raw.close()
+    assert open_files(recording("native")) == 0

@@ -1,0 +1,125 @@
+"""to_dask, and Recording and a lazy Raw on dask.distributed workers: a
+study of recordings reduced per channel on a LocalCluster of processes
+gives the values of a sequential read."""
+
+import os
+import pickle
+from operator import methodcaller
+
+import dask.base
+import distributed
+import numpy as np
+import pytest
+
+import megread
+from conftest import RECORDINGS, data_file, recording
+
+
+def si_read(path, channels=None):
+    """The sequential read of a whole recording in SI units."""
+    with megread.Recording(path) as r:
+        described = r.channels()
+        picks = range(len(described)) if channels is None else channels
+        factors = np.array([described[c]["factor"] for c in picks])[:, None]
+        return r.read(list(picks), 0, r.layout()["points_held"]) * factors
+
+
+@pytest.mark.parametrize("name", RECORDINGS)
+def test_to_dask_is_the_read_in_si_units_chunk_by_chunk(name):
+    path = recording(name)
+    x = megread.to_dask(path, chunks=300)
+    want = si_read(path)
+    assert x.shape == want.shape and x.dtype == np.float64
+    assert set(x.chunks[1][:-1]) == {300} and x.chunks[0] == (want.shape[0],)
+    np.testing.assert_array_equal(x.compute(scheduler="threads"), want)
+    # ... which are the values of read_raw.
+    if name == "native":
+        return  # a warning of its unit texts: test_raw
+    np.testing.assert_array_equal(want, megread.read_raw(path, verbose="error").get_data())
+    picks = [2, 0, 2]
+    np.testing.assert_array_equal(
+        megread.to_dask(path, channels=picks)[:, 17:401].compute(), si_read(path, picks)[:, 17:401]
+    )
+
+
+def test_to_dask_refuses_what_it_cannot_read():
+    with pytest.raises(FileNotFoundError):
+        megread.to_dask(data_file("absent.raw"))
+    with pytest.raises(ValueError, match="channel 99 outside"):
+        megread.to_dask(recording("native"), channels=[99])
+    with pytest.raises(ValueError, match="chunks must be a positive number"):
+        megread.to_dask(recording("native"), chunks=0)
+
+
+def test_a_file_changed_under_its_array_is_refused(tmp_path):
+    import shutil
+
+    path = tmp_path / "changing.raw"
+    shutil.copyfile(recording("native"), path)
+    x = megread.to_dask(path, chunks=500)
+    first = x[:, :500].compute(scheduler="sync")
+    with open(path, "r+b") as f:  # rewritten in place, one byte longer
+        f.seek(0, os.SEEK_END)
+        f.write(b"\0")
+    with pytest.raises(ValueError, match="the file changed since megread.to_dask described it"):
+        x.compute(scheduler="sync")
+    np.testing.assert_array_equal(megread.to_dask(path, chunks=500)[:, :500].compute(scheduler="sync"), first)
+
+
+def test_a_recording_pickles_as_its_absolute_path(monkeypatch):
+    path = recording("swapped")
+    monkeypatch.chdir(os.path.dirname(path))
+    with megread.Recording(os.path.basename(path)) as r:
+        blob = pickle.dumps(r)
+        whole = r.read()
+    monkeypatch.chdir("/")
+    again = pickle.loads(blob)
+    assert not again.closed
+    np.testing.assert_array_equal(again.read(), whole)
+    again.close()
+    with pytest.raises(ValueError, match="cannot pickle a closed recording"):
+        pickle.dumps(again)
+
+
+@pytest.fixture(scope="module")
+def client():
+    """A client of a LocalCluster of two spawned worker processes."""
+    with distributed.LocalCluster(
+        n_workers=2, threads_per_worker=2, processes=True, dashboard_address=None, silence_logs=40
+    ) as cluster:
+        with distributed.Client(cluster) as c:
+            yield c
+
+
+def test_a_study_on_a_local_cluster_gives_the_sequential_values(client):
+    import dask.array as da
+
+    study = [recording(name) for name in RECORDINGS]
+    arrays = [megread.to_dask(path, chunks=256) for path in study]
+    reductions = [(x.mean(axis=1), da.sqrt((x * x).mean(axis=1))) for x in arrays]
+    got = client.compute(reductions, sync=True)
+    for path, (mean, rms) in zip(study, got):
+        want = si_read(path)
+        np.testing.assert_allclose(mean, want.mean(axis=1), rtol=1e-12, atol=1e-300)
+        np.testing.assert_allclose(rms, np.sqrt((want * want).mean(axis=1)), rtol=1e-12, atol=1e-300)
+    # The chunks were read by the workers, in processes of their own.
+    pids = client.run(os.getpid)
+    assert len(pids) == 2 and os.getpid() not in pids.values()
+    # Whole arrays come back as read.
+    np.testing.assert_array_equal(client.compute(arrays[0], sync=True), si_read(study[0]))
+
+
+def test_a_recording_and_a_lazy_raw_read_on_a_worker(client):
+    path = data_file("mne_session.raw")
+    with megread.Recording(path) as r:
+        want = r.read([0, 5], 100, 900)
+        remote = client.submit(methodcaller("read", [0, 5], 100, 900), r).result()
+    np.testing.assert_array_equal(remote, want)
+
+    raw = megread.read_raw(path, verbose="error")
+    cropped = raw.copy().crop(tmin=0.2)
+    # dask tells a lazy Raw by its content, which MNE's own hash cannot.
+    assert dask.base.tokenize(raw) == dask.base.tokenize(raw) != dask.base.tokenize(cropped)
+    got = client.submit(methodcaller("get_data", start=10, stop=510), cropped).result()
+    np.testing.assert_array_equal(got, raw.get_data(start=110, stop=610))
+    assert not raw.preload
