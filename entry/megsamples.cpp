@@ -24,7 +24,6 @@
 namespace {
 
 constexpr mwSize name_size = 256;
-constexpr const char *fallback_ini = "c:/corvina/config/browser.ini";
 constexpr const char *no_memory = "ERROR: Not enough memory for the samples asked for.";
 constexpr const char *read_failed = "Error in reading data.";
 constexpr const char *too_many_channels = "ERROR: %zu channels requested, at most 640 are read in one call.";
@@ -116,28 +115,16 @@ bool result_fits(std::size_t n, int npoints)
     return bytes <= memory;
 }
 
-// The home folder: HOME, else HOMEDRIVE followed by HOMEPATH, else empty;
-// without one trailing "/".
+// The home folder the configuration is looked for in: HOME, else HOMEDRIVE
+// followed by HOMEPATH, else empty; without one trailing "/".
 std::string home_folder()
 {
-    std::string home, drive, path;
-    if (!rk_environment("HOME", home) && rk_environment("HOMEDRIVE", drive) && rk_environment("HOMEPATH", path))
-        home = drive + path;
-    if (!home.empty() && home.back() == '/')
-        home.pop_back();
+    std::string home(rk_browserIniHome(iniHomeOrDrive, nullptr, 0), '\0');
+    rk_browserIniHome(iniHomeOrDrive, &home[0], home.size() + 1);
     return home;
 }
 
-bool configuration_present(const std::string &home)
-{
-    iniFileStruct *ini = rk_iniOpen((home + "/browser.ini").c_str(), iniRead);
-    if (ini == nullptr)
-        ini = rk_iniOpen(fallback_ini, iniRead);
-    if (ini == nullptr)
-        return false;
-    rk_iniClose(ini);
-    return true;
-}
+bool configuration_present() { return iniFilePtr(rk_openBrowserIni(iniHomeOrDrive)) != nullptr; }
 
 // What a call ends with: a matrix, an error to raise, or neither (no
 // configuration file: the call returns nothing).
@@ -206,7 +193,7 @@ Outcome read_samples(const mxArray *const prhs[])
     mexPrintf("INIDIR-INIT\n\n");
     mexPrintf("%s", home.c_str());
     mexPrintf("\nINIDIR-END\n");
-    if (!configuration_present(home)) {
+    if (!configuration_present()) {
         mexPrintf("ERROR: configuration file not found.");
         return outcome;
     }

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cxx="header/sq_channels.h header/sq_channels.cpp data/sq_recording.h data/sq_recording.cpp
 entry/header_struct.cpp entry/megft_recording.cpp tests/data/test_recording.cpp tests/tools/test_cases.cpp tests/header/test_channels.cpp
-tests/entry/test_megft_recording.cpp tests/readme/make_sample_recordings.cpp tests/packaging/downstream/reader.cpp"
+tests/entry/test_megft_recording.cpp tests/readme/make_sample_recordings.cpp tests/packaging/downstream/reader.cpp tools/recording_json.h tools/recording_json.cpp"
 python="python/megread/_messages.py tests/python/conftest.py tests/python/test_cases.py
 python/megread/_compat.py python/megread/_dask.py python/megread/_dig.py tests/python/test_dask.py bench/bench_dask.py
 tests/python/test_sdist.py tests/readme/run_snippets.py"

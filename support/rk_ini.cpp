@@ -6,6 +6,7 @@
 #include "support/rk_replace.h"
 #include "support/rk_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -278,17 +279,9 @@ void end_line_at_nul(char *slot, size_t bytes)
 }
 
 // The home folder as the saving rule sees it: "HOME", or "/" when unset,
-// without one trailing separator.
-bool home_folder(char *dest, size_t size)
-{
-    std::string home = "/";
-    rk_environment("HOME", home);
-    if (home.size() >= size)
-        return false;
-    copy_bounded(dest, home.c_str(), size);
-    rk_dropTrailingSeparator(dest);
-    return true;
-}
+// without one trailing separator; that is the folder browser.ini is looked
+// for in. False when it does not fit `size` bytes.
+bool home_folder(char *dest, size_t size) { return rk_browserIniHome(iniHomeOnly, dest, size) < size; }
 
 // Where an edit-mode record is saved first; false when the target does not
 // fit `size` bytes.
@@ -599,25 +592,37 @@ int32_t rk_iniClose(iniFileStruct *ini)
     return closed ? 1 : 0;
 }
 
-int rk_browserIniHomePath(char *dest, size_t size)
+size_t rk_browserIniHome(iniHomeRule rule, char *dest, size_t size)
+{
+    std::string home, drive, path;
+    if (!rk_environment("HOME", home) && rule == iniHomeOrDrive && rk_environment("HOMEDRIVE", drive) &&
+        rk_environment("HOMEPATH", path))
+        home = drive + path;
+    if (!home.empty() && (home.back() == '/' || (home.back() == '\\' && rule == iniHomeOnly)))
+        home.pop_back();
+    if (size > 0) {
+        const size_t n = std::min(home.size(), size - 1);
+        std::memcpy(dest, home.data(), n);
+        dest[n] = '\0';
+    }
+    return home.size();
+}
+
+int rk_browserIniHomePath(char *dest, size_t size, iniHomeRule rule)
 {
     if (dest == nullptr || size == 0)
         return -1;
-    std::string home;
-    rk_environment("HOME", home);
     char folder[kPathRoom];
-    if (home.size() >= sizeof folder)
+    if (rk_browserIniHome(rule, folder, sizeof folder) >= sizeof folder)
         return -1;
-    copy_bounded(folder, home.c_str(), sizeof folder);
-    rk_dropTrailingSeparator(folder);
     int n = std::snprintf(dest, size, "%s/browser.ini", folder);
     return n >= 0 && static_cast<size_t>(n) < size ? 0 : -1;
 }
 
-iniFileStruct *rk_openBrowserIni()
+iniFileStruct *rk_openBrowserIni(iniHomeRule rule)
 {
     char path[kPathRoom];
-    if (rk_browserIniHomePath(path, sizeof path) == 0)
+    if (rk_browserIniHomePath(path, sizeof path, rule) == 0)
         if (iniFileStruct *ini = rk_iniOpen(path, iniRead))
             return ini;
     return rk_iniOpen(kConfigFallback, iniRead);

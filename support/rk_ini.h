@@ -142,11 +142,28 @@ constexpr const char RK_INI_CAL_DATA_DEFAULT[] = "c:/corvina/config/";
 // when rk_openBrowserIni gives null.
 constexpr const char RK_MSG_CONFIG_NOT_FOUND[] = "\n ERROR !  Configuration file not found.";
 
-// Opens browser.ini in read mode from the first place that has it: the
-// "HOME" folder (empty when unset) without one trailing separator, then
-// "c:/corvina/config/browser.ini". Null when neither opens; prints nothing.
-iniFileStruct *rk_openBrowserIni();
+// Which home folder browser.ini is looked for in.
+enum iniHomeRule : int32_t {
+    // "HOME" (empty when unset) without one trailing "/" or backslash: every
+    // user of the configuration but the data reader's check.
+    iniHomeOnly = 0,
+    // "HOME"; when it is unset, "HOMEDRIVE" followed directly by "HOMEPATH"
+    // when both are set; else empty. Without one trailing "/" (a backslash
+    // stays): the data reader's check.
+    iniHomeOrDrive = 1,
+};
 
-// The first place rk_openBrowserIni tries: the home folder with
+// The home folder of `rule`, as snprintf writes a text: at most size - 1
+// characters and a terminating zero into `dest` (nothing when `size` is 0),
+// and gives the folder's whole length, so that a result of `size` or more
+// means it was cut.
+size_t rk_browserIniHome(iniHomeRule rule, char *dest, size_t size);
+
+// Opens browser.ini in read mode from the first place that has it: the home
+// folder of `rule` followed by "/browser.ini", then
+// "c:/corvina/config/browser.ini". Null when neither opens; prints nothing.
+iniFileStruct *rk_openBrowserIni(iniHomeRule rule = iniHomeOnly);
+
+// The first place rk_openBrowserIni tries: the home folder of `rule` with
 // "/browser.ini" appended. Gives 0, or -1 when it does not fit `size` bytes.
-int rk_browserIniHomePath(char *dest, size_t size);
+int rk_browserIniHomePath(char *dest, size_t size, iniHomeRule rule = iniHomeOnly);

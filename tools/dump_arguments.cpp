@@ -102,7 +102,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
         }
     }
     DumpRequest r;
-    bool samples = false, all = false, verbose = false, time = false, options_done = false;
+    bool samples = false, all = false, verbose = false, time = false, recording = false, options_done = false;
     std::vector<std::string> operands;
     for (const std::string &a : args) {
         // "-" and negative numbers are operands, for the messages about them.
@@ -116,6 +116,8 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
             all = true;
         else if (a == "--samples")
             samples = true;
+        else if (a == "--recording")
+            recording = true;
         else if (a == "--verbose" || a == "-v")
             verbose = true;
         else if (a == "--time")
@@ -130,6 +132,14 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
                   "file called -)";
         return false;
     }
+    if (recording && samples) {
+        problem = "--recording describes the recording and does not go with --samples";
+        return false;
+    }
+    if (recording && all) {
+        problem = "--all lists header entries and does not go with --recording";
+        return false;
+    }
     if (!samples) {
         if (time) {
             problem = "--time adds a time column to --samples and does not go without it";
@@ -140,6 +150,7 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
                                        : "one FILE expected, " + std::to_string(operands.size()) + " arguments given";
             return false;
         }
+        r.mode = recording ? DumpRequest::Mode::recording : DumpRequest::Mode::header;
         r.entries = all ? sq_fields::Entries::all : sq_fields::Entries::in_use;
         r.file = operands[0];
         r.verbose = verbose;

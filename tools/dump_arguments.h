@@ -10,7 +10,7 @@
 namespace megtools {
 
 struct DumpRequest {
-    enum class Mode { header, samples, help, version };
+    enum class Mode { header, samples, help, version, recording };
     Mode mode = Mode::header;
     sq_fields::Entries entries = sq_fields::Entries::in_use;  // header: --all gives Entries::all
     std::vector<int> channels;          // samples: numbers from 1, in the order given
@@ -22,8 +22,8 @@ struct DumpRequest {
 };
 
 // Reads megdump's arguments (the program name left out):
-//   [--all] FILE | --samples [--time] CHANNELS OFFSET NPOINTS FILE | --help
-//   (or -h) | --version,
+//   [--all] FILE | --recording FILE | --samples [--time] CHANNELS OFFSET
+//   NPOINTS FILE | --help (or -h) | --version,
 // each with --verbose (or -v) anywhere among the options.
 // Options may stand anywhere before "--", after which every argument is
 // taken as it is. --help wins over everything else, then --version. FILE

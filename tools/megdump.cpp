@@ -1,5 +1,5 @@
-// megdump: the header of a recording as JSON, or samples of its channels as
-// CSV, on standard output.
+// megdump: the header of a recording, or what the library says of it, as
+// JSON, or samples of its channels as CSV, on standard output.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "support/sq_message.h"
 #include "tools/dump_arguments.h"
 #include "tools/header_json.h"
+#include "tools/recording_json.h"
 #include "tools/sample_csv.h"
 
 namespace {
@@ -28,6 +29,7 @@ using megtools::DumpRequest;
 constexpr const char *usage =
     "Usage: megdump [--all] [--verbose] FILE\n"
     "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
+    "       megdump [--verbose] --recording FILE\n"
     "       megdump --help | --version\n"
     "\n"
     "Prints the header of a MEG recording as JSON: the fields of the struct\n"
@@ -35,6 +37,14 @@ constexpr const char *usage =
     "use are listed: nchan channels (ch), nsmpl trials (smpl), no_segments\n"
     "segments (sgmt) and num_markers markers (marker). --all lists every entry,\n"
     "as megmeta returns them.\n"
+    "\n"
+    "With --recording, prints instead what the reader makes of the recording,\n"
+    "as JSON: the layout of its samples (value_width, multiplexed, stride,\n"
+    "points_stored, points_held), each channel's label, kind (meg, reference,\n"
+    "eeg, trigger, auxiliary, flag, other), coils, SI unit (T, V, A, or \"\" for\n"
+    "none) and the factor to it, the trigger channel (from 1, 0 for none), and\n"
+    "the segments and trials with their starts in time points from 0 (a segment\n"
+    "start of -1: its place in the file begins no time point).\n"
     "\n"
     "With --samples, prints NPOINTS time points from OFFSET on (counted from 0)\n"
     "of the channels CHANNELS as CSV, scaled to physical units as megsamples\n"
@@ -183,8 +193,12 @@ int run(const DumpRequest &request)
             sq_recording_open(request.file.c_str(), SQ_OPEN_RECORDING, &result), &sq_recording_free);
         if (!recording)
             return failed(result);
-        written = request.mode == DumpRequest::Mode::samples ? dump_samples(recording.get(), request, status)
-                                                             : dump_header(recording.get(), request.entries);
+        if (request.mode == DumpRequest::Mode::samples)
+            written = dump_samples(recording.get(), request, status);
+        else if (request.mode == DumpRequest::Mode::recording)
+            written = put(megtools::recording_json(recording.get()) + "\n");
+        else
+            written = dump_header(recording.get(), request.entries);
         written = std::fflush(stdout) == 0 && written;
         error = errno;
     }

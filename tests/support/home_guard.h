@@ -1,7 +1,9 @@
-// Points HOME at a test's own folder (or unsets it) and puts it back afterwards.
+// Points HOME at a test's own folder (or unsets it), and sets or unsets
+// HOMEDRIVE and HOMEPATH, and puts all three back afterwards.
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tests/fixtures/temp_dir.h"
@@ -12,27 +14,38 @@ class HomeGuard {
 public:
     HomeGuard()
     {
-        const char *old = std::getenv("HOME");
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
+        for (int i = 0; i < 3; ++i)
+            if (const char *old = std::getenv(names_[i]))
+                old_[i] = old;
     }
     ~HomeGuard()
     {
-        if (had_)
-            fixtures::set_env("HOME", old_);
-        else
-            fixtures::unset_env("HOME");
+        for (int i = 0; i < 3; ++i)
+            set_variable(names_[i], old_[i]);
     }
     HomeGuard(const HomeGuard &) = delete;
     HomeGuard &operator=(const HomeGuard &) = delete;
 
     void set(const std::string &home) { fixtures::set_env("HOME", home); }
     void unset() { fixtures::unset_env("HOME"); }
+    // HOMEDRIVE and HOMEPATH, each set to its value or unset for none.
+    void set_drive(const std::optional<std::string> &drive, const std::optional<std::string> &path)
+    {
+        set_variable("HOMEDRIVE", drive);
+        set_variable("HOMEPATH", path);
+    }
 
 private:
-    bool had_ = false;
-    std::string old_;
+    static void set_variable(const char *name, const std::optional<std::string> &value)
+    {
+        if (value)
+            fixtures::set_env(name, *value);
+        else
+            fixtures::unset_env(name);
+    }
+
+    static constexpr const char *names_[3] = {"HOME", "HOMEDRIVE", "HOMEPATH"};
+    std::optional<std::string> old_[3];
 };
 
 } // namespace support_tests

@@ -11,7 +11,9 @@
 #endif
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -528,6 +530,76 @@ TEST(BrowserIni, FoundInTheHomeFolder)
     ASSERT_NE(nullptr, rk_iniReadValue(ini.get(), RK_INI_PATHS, RK_INI_CAL_DATA, iniString, cal));
     rk_dropTrailingSeparator(cal);
     EXPECT_STREQ("/cal", cal);
+}
+
+// The home folder of each rule, for HOME, HOMEDRIVE and HOMEPATH set or
+// not: the data reader's check alone falls back on HOMEDRIVE and HOMEPATH
+// together, and drops only a trailing "/".
+TEST(BrowserIni, HomeFolderOfEachRule)
+{
+    using Env = std::optional<std::string>;
+    struct Case {
+        Env home, drive, path;
+        const char *home_only;
+        const char *home_or_drive;
+    };
+    const Case cases[] = {
+        {"/home/u/", "c:", "/users/u", "/home/u", "/home/u"},
+        {"/home/u", {}, {}, "/home/u", "/home/u"},
+        {"", "c:", "/users/u", "", ""},
+        {"/", {}, {}, "", ""},
+        {"c:\\users\\u\\", {}, {}, "c:\\users\\u", "c:\\users\\u\\"},
+        {{}, "c:", "/users/u", "", "c:/users/u"},
+        {{}, "c:", "/users/u/", "", "c:/users/u"},
+        {{}, "c:/", "", "", "c:"},
+        {{}, "d:", "\\users\\u\\", "", "d:\\users\\u\\"},
+        {{}, "c:", {}, "", ""},
+        {{}, {}, "/users/u", "", ""},
+        {{}, {}, {}, "", ""},
+    };
+    support_tests::HomeGuard guard;
+    for (const Case &c : cases) {
+        if (c.home)
+            guard.set(*c.home);
+        else
+            guard.unset();
+        guard.set_drive(c.drive, c.path);
+        const std::string what = c.home.value_or("(unset)") + " " + c.drive.value_or("(unset)") + " " +
+                                 c.path.value_or("(unset)");
+        for (const auto &[rule, folder] : {std::pair<iniHomeRule, std::string>{iniHomeOnly, c.home_only},
+                                           {iniHomeOrDrive, c.home_or_drive}}) {
+            char found[RK_INI_LINE_SIZE];
+            EXPECT_EQ(folder.size(), rk_browserIniHome(rule, found, sizeof found)) << what << " rule " << rule;
+            EXPECT_EQ(folder, found) << what << " rule " << rule;
+            ASSERT_EQ(0, rk_browserIniHomePath(found, sizeof found, rule)) << what;
+            EXPECT_EQ(folder + "/browser.ini", found) << what << " rule " << rule;
+        }
+    }
+
+    // A folder that does not fit is cut, and its whole length given.
+    guard.unset();
+    guard.set_drive("c:", "/users/u/");
+    char small[5] = "xxxx";
+    EXPECT_EQ(10u, rk_browserIniHome(iniHomeOrDrive, nullptr, 0));
+    EXPECT_EQ(10u, rk_browserIniHome(iniHomeOrDrive, small, sizeof small));
+    EXPECT_STREQ("c:/u", small);
+    EXPECT_EQ(-1, rk_browserIniHomePath(small, sizeof small, iniHomeOrDrive));
+}
+
+// The data reader's check finds browser.ini in HOMEDRIVE followed by
+// HOMEPATH, where the library's own rule does not look.
+TEST(BrowserIni, OpenedWhereTheRuleLooks)
+{
+    TempDir drive;
+    support_tests::HomeGuard guard;
+    guard.unset();
+    guard.set_drive(drive.path(), "/u/");
+    ASSERT_EQ(0, mkdir(drive.file("u").c_str(), 0755));
+    fixtures::write_file(drive.file("u/browser.ini"), "[paths]\n");
+    EXPECT_EQ(nullptr, iniFilePtr(rk_openBrowserIni()));
+    EXPECT_NE(nullptr, iniFilePtr(rk_openBrowserIni(iniHomeOrDrive)));
+    guard.set(drive.file("elsewhere"));
+    EXPECT_EQ(nullptr, iniFilePtr(rk_openBrowserIni(iniHomeOrDrive)));
 }
 
 TEST(BrowserIni, DropsOneTrailingSeparator)

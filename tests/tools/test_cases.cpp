@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/sq_recording.h"
@@ -45,6 +46,71 @@ protected:
 };
 
 fixtures::TempDir *Cases::dir = nullptr;
+
+// What a recording holds, in the table's terms: points held, per channel
+// kind, SI unit and factor, the trigger channel, trials [start, length, pre,
+// type, quality] and segments [start, length, type].
+struct Holds {
+    double points = -1;
+    std::vector<std::tuple<std::string, std::string, double>> channels;
+    double trigger = -1;
+    std::vector<std::vector<double>> trials, segments;
+};
+
+std::vector<double> numbers(const std::vector<Json> &row)
+{
+    std::vector<double> out;
+    for (const Json &j : row)
+        out.push_back(number(j));
+    return out;
+}
+
+Holds stated_by_table(const Json &c)
+{
+    Holds h;
+    h.points = number(*c.member("points"));
+    for (const Json &ch : c.member("channels")->elements)
+        h.channels.emplace_back(ch.elements[0].text, ch.elements[1].text, number(ch.elements[2]));
+    h.trigger = number(*c.member("trigger"));
+    for (const Json &t : c.member("trials")->elements)
+        h.trials.push_back(numbers(t.elements));
+    for (const Json &t : c.member("segments")->elements)
+        h.segments.push_back(numbers(t.elements));
+    return h;
+}
+
+// The members `names` of each object of `spans`, as numbers.
+std::vector<std::vector<double>> columns(const Json &spans, std::initializer_list<const char *> names)
+{
+    std::vector<std::vector<double>> out;
+    for (const Json &s : spans.elements) {
+        std::vector<double> row;
+        for (const char *name : names) {
+            const Json *m = s.member(name);
+            if (m == nullptr)
+                ADD_FAILURE() << "no " << name << " in a span";
+            row.push_back(m != nullptr ? number(*m) : -1);
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+// megdump --recording's JSON in the table's terms; its points_held, within
+// points_stored, as the points.
+Holds stated_by_megdump(const Json &j)
+{
+    Holds h;
+    const Json &layout = *j.member("layout");
+    h.points = number(*layout.member("points_held"));
+    EXPECT_LE(h.points, number(*layout.member("points_stored")));
+    for (const Json &ch : j.member("channels")->elements)
+        h.channels.emplace_back(ch.member("kind")->text, ch.member("unit")->text, number(*ch.member("factor")));
+    h.trigger = number(*j.member("trigger"));
+    h.trials = columns(*j.member("trials"), {"start", "length", "pre", "type", "quality"});
+    h.segments = columns(*j.member("segments"), {"start", "length", "type"});
+    return h;
+}
 
 TEST_F(Cases, EveryRecordingHoldsWhatTheTableStates)
 {
@@ -105,6 +171,16 @@ TEST_F(Cases, EveryRecordingHoldsWhatTheTableStates)
                  {std::pair<const char *, int>{"start", 0}, {"ntptot", 1}, {"ntppre", 2}, {"type", 3}, {"quality", 4}})
                 EXPECT_EQ(number(*smpl[i].member(field)), number(trials[i].elements[column]))
                     << "megdump's trial " << i + 1 << " " << field;
+
+        // megdump --recording: everything the table states but the events.
+        ASSERT_EQ(tools_tests::run_program(MEGDUMP_PROGRAM, {"--recording", dir->file(file)}, out, err), 0);
+        const Holds in_table = stated_by_table(c);
+        const Holds dumped = stated_by_megdump(tools_tests::read_json(fixtures::read_file(out)));
+        EXPECT_EQ(dumped.points, in_table.points) << "megdump --recording";
+        EXPECT_EQ(dumped.channels, in_table.channels) << "megdump --recording";
+        EXPECT_EQ(dumped.trigger, in_table.trigger) << "megdump --recording";
+        EXPECT_EQ(dumped.trials, in_table.trials) << "megdump --recording";
+        EXPECT_EQ(dumped.segments, in_table.segments) << "megdump --recording";
 
         const Json *events = c.member("events");
         if (events == nullptr)

@@ -363,7 +363,9 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--all", path("mux.raw")}, {"--samples", "1-4", "0", "1200", path("mux.raw")}}) {
+         {std::vector<std::string>{"--all", path("mux.raw")},
+          {"--samples", "1-4", "0", "1200", path("mux.raw")},
+          {"--recording", path("mux.raw")}}) {
         const Outcome run = megdump(args, "/dev/full");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "megdump: cannot write the output: No space left on device\n");
