@@ -350,6 +350,7 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: megdump [--all] [--verbose] FILE\n"
                              "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
+                             "       megdump [--verbose] --recording FILE\n"
                              "       megdump --help | --version\n",
                              0),
               0u);
