@@ -68,11 +68,14 @@ struct position_line {
 // channel number is `a`. Once a read fails every further read fails too.
 bool find_line(FILE *file, int a, position_line &line)
 {
-    rk_c_numbers numbers;
     for (int n = 0; n < SQ_POS_MAX_LINES; ++n) {
         line = position_line{};
-        int got = std::fscanf(file, "%d %f %f %f %f %f %f", &line.number, &line.r[0], &line.r[1],
-                              &line.r[2], &line.u[0], &line.u[1], &line.u[2]);
+        float values[6] = {};
+        const int got = rk_scan_channel_position(file, &line.number, values);
+        for (int k = 0; k < 3; ++k) {
+            line.r[k] = values[k];
+            line.u[k] = values[3 + k];
+        }
         if (got < 1)
             return false;
         if (line.number == a)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // strtod and strtof as in the C locale.
 double rk_strtod(const char *text, char **end);
@@ -17,16 +18,6 @@ int rk_snprintf(char *dest, std::size_t size, const char *format, ...)
 #endif
     ;
 
-// While it lives, the calling thread reads and writes numbers as in the C
-// locale (for the scanf family, say); the thread's own locale, and the
-// process's, come back afterwards. Other threads are not affected.
-class rk_c_numbers {
-public:
-    rk_c_numbers();
-    ~rk_c_numbers();
-    rk_c_numbers(const rk_c_numbers &) = delete;
-    rk_c_numbers &operator=(const rk_c_numbers &) = delete;
-
-private:
-    void *previous_;
-};
+// fscanf(file, "%d %f %f %f %f %f %f", ...) as in the C locale: a channel
+// number and six floats, the conversions made as fscanf gives them.
+int rk_scan_channel_position(FILE *file, int *number, float values[6]);
