@@ -262,9 +262,16 @@ long long rk_stream_tell(FILE *file)
 
 void rk_stream_flush_pending(FILE *file)
 {
-    // The runtime keeps no count of pending output to ask; fflush of a
-    // stream opened for reading only drops what was read ahead.
+#ifdef _UCRT
     std::fflush(file);
+#else
+    // fflush of a stream that was last read drops what it read ahead and
+    // leaves the descriptor past it, so that the caller's next read through
+    // the stream would skip those bytes: only a stream last written, with
+    // bytes in its buffer, is flushed.
+    if ((file->_flag & _IOWRT) != 0 && file->_base != nullptr && file->_ptr > file->_base)
+        std::fflush(file);
+#endif
 }
 
 bool rk_append_whole(const char *path, const char *data, std::size_t size)
