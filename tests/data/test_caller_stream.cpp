@@ -22,7 +22,12 @@ const std::int16_t kStored[4] = {1, 2, 3, 4};
 FILE *stream_with_values(bool in_memory, std::vector<char> &memory)
 {
     memory.assign(64, '\0');
+#ifdef _WIN32
+    // The Windows runtime has no stream in memory; the tests skip it there.
+    FILE *file = in_memory ? nullptr : std::tmpfile();
+#else
     FILE *file = in_memory ? fmemopen(memory.data(), memory.size(), "w+b") : std::tmpfile();
+#endif
     if (file != nullptr)
         std::fwrite(kStored, sizeof kStored[0], 4, file);
     return file;
@@ -66,6 +71,12 @@ TEST(CallerStream, ValuesWrittenAndNotFlushedAreRead)
 {
     for (const Reader &reader : kReaders) {
         for (bool in_memory : {false, true}) {
+#ifdef _WIN32
+            if (in_memory) {
+                std::printf("%s: skipped a stream in memory, which Windows has not (fmemopen)\n", reader.name);
+                continue;
+            }
+#endif
             SCOPED_TRACE(std::string(reader.name) + (in_memory ? ", stream in memory" : ", tmpfile"));
             SampleLayout layout;
             layout.ntp = 4;

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -559,6 +561,13 @@ TEST(BrowserIni, HomeFolderOfEachRule)
     };
     support_tests::HomeGuard guard;
     for (const Case &c : cases) {
+#ifdef _WIN32
+        // Windows has no empty variable: setting one to "" removes it.
+        if (c.home == "" || c.drive == "" || c.path == "") {
+            std::printf("skipped on Windows, where an empty variable is an unset one\n");
+            continue;
+        }
+#endif
         if (c.home)
             guard.set(*c.home);
         else
@@ -594,7 +603,7 @@ TEST(BrowserIni, OpenedWhereTheRuleLooks)
     support_tests::HomeGuard guard;
     guard.unset();
     guard.set_drive(drive.path(), "/u/");
-    ASSERT_EQ(0, mkdir(drive.file("u").c_str(), 0755));
+    ASSERT_TRUE(std::filesystem::create_directory(drive.file("u")));
     fixtures::write_file(drive.file("u/browser.ini"), "[paths]\n");
     EXPECT_EQ(nullptr, iniFilePtr(rk_openBrowserIni()));
     EXPECT_NE(nullptr, iniFilePtr(rk_openBrowserIni(iniHomeOrDrive)));
