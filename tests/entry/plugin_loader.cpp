@@ -28,7 +28,9 @@ mexlayer::Entry load(const char *path)
         std::fprintf(stderr, "cannot load %s: error %lu\n", path, GetLastError());
         return nullptr;
     }
-    FARPROC entry = GetProcAddress(plugin, "mexFunction");
+    // Through the generic function type, which converts to any other
+    // without a warning of incompatible types.
+    void (*entry)() = reinterpret_cast<void (*)()>(GetProcAddress(plugin, "mexFunction"));
 #else
     void *plugin = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (plugin == nullptr) {
