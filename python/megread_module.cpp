@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
+#include "support/rk_replace.h"
 #include "support/sq_message.h"
 
 namespace py = pybind11;
@@ -35,6 +37,17 @@ namespace py = pybind11;
 namespace {
 
 using Recording = sq_recording;
+
+// Raises OSError(error, text, path), which is the subclass of the errno.
+[[noreturn]] void throw_os_error(int error, const char *text, const py::object &path)
+{
+    PyObject *exception = PyObject_CallFunction(PyExc_OSError, "isO", error, text, path.ptr());
+    if (exception != nullptr) {
+        PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(exception)), exception);
+        Py_DECREF(exception);
+    }
+    throw py::error_already_set();
+}
 
 // Raises the Python exception of a recording's failure: the OSError subclass
 // of its errno for a file that cannot be opened (FileNotFoundError,
@@ -49,13 +62,7 @@ using Recording = sq_recording;
     if (e.status == SQ_CANNOT_OPEN || e.status == SQ_READ_FAILED) {
         const char *cause = e.status == SQ_CANNOT_OPEN ? sq_cannot_open_text(e.error_number)
                                                        : std::strerror(e.error_number);
-        // OSError(errno, text, filename) is the subclass of the errno.
-        PyObject *error = PyObject_CallFunction(PyExc_OSError, "isO", e.error_number, cause, path.ptr());
-        if (error != nullptr) {
-            PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error)), error);
-            Py_DECREF(error);
-        }
-        throw py::error_already_set();
+        throw_os_error(e.error_number, cause, path);
     }
     throw py::value_error(e.message);
 }
@@ -604,6 +611,42 @@ private:
     std::string where_;
 };
 
+// Writes `data` in place of the file at `path` (str, bytes or os.PathLike)
+// whole or not at all, by the library's replacement: a symbolic link stays a
+// link, an existing file keeps its mode, and a failed write leaves the old
+// file as it was. Raises OSError with the errno of the failure.
+void replace_file(const py::object &path, const py::bytes &data)
+{
+    PyObject *encoded = nullptr;
+    if (PyUnicode_FSConverter(path.ptr(), &encoded) == 0)
+        throw py::error_already_set();
+    const std::string name = py::reinterpret_steal<py::bytes>(encoded);
+    const std::string bytes = data;
+    bool ok = false;
+    int error = 0;
+    {
+        py::gil_scoped_release unlocked;
+        errno = 0;
+        rk_replacement out(name.c_str());
+        ok = out.stream() != nullptr;
+        if (ok && std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size())
+            ok = false;
+        if (!ok)
+            error = errno;
+        // The first failure is the one raised; after a failed write the
+        // commit still closes the new file, which is then removed.
+        if (out.stream() != nullptr && !out.commit() && ok) {
+            ok = false;
+            error = errno;
+        }
+    }
+    if (ok)
+        return;
+    if (error == 0)
+        error = EIO;
+    throw_os_error(error, std::strerror(error), path);
+}
+
 } // namespace
 
 PYBIND11_MODULE(_megread, m)
@@ -652,6 +695,15 @@ one piece of it (about 1 MiB of the file) and raises KeyboardInterrupt.)");
           py::arg("text"),
           R"(The SI unit ("T", "V", "A", or "" for none) and the factor to it of the
 bytes of a unit text, by the library's unit table.)");
+    m.def("replace_file", &replace_file, py::arg("path"), py::arg("data"),
+          R"(Writes the bytes `data` in place of the file at `path`, whole or not at all.
+
+The bytes go into a new file beside it, which is written to disk and then
+renamed over it, as the library saves its tables: a symbolic link at `path`
+stays a link (the file it names is replaced), an existing file keeps its
+owner, group and mode, and a write that fails leaves the old file byte for
+byte. Raises OSError (of the subclass of its errno) when the file cannot be
+written.)");
     m.def("kind_of_type",
           [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
           py::arg("type"), "The kind of channel a header's type byte gives, as Recording.channels names it.");

@@ -13,7 +13,7 @@ import numpy as np
 from mne.forward import use_coil_def as _mne_use_coil_def
 from mne.utils import warn
 
-from ._megread import kind_of_type
+from ._megread import kind_of_type, replace_file
 
 # Coil types given to the geometries of a recording: above every type of
 # MNE's own coil_def.dat (up to 9102) and within the 16 bits MNE compares.
@@ -252,21 +252,9 @@ def coil_def_text(inst):
 
 def write_coil_def(inst, fname):
     """Writes the coil definitions of coil_def_text(inst) to `fname`, for
-    mne.forward.use_coil_def: beside it first, then renamed into place."""
-    fname = os.fspath(fname)
-    text = coil_def_text(inst)
-    folder = os.path.dirname(os.path.abspath(fname))
-    fd, partial = tempfile.mkstemp(prefix=".coil_def.", dir=folder)
-    try:
-        with os.fdopen(fd, "w") as out:
-            out.write(text)
-            out.flush()
-            os.fsync(out.fileno())
-        os.chmod(partial, 0o644)
-        os.replace(partial, fname)
-    except BaseException:
-        os.unlink(partial)
-        raise
+    mne.forward.use_coil_def: whole or not at all, as the library saves its
+    files (a symbolic link stays a link, an existing file keeps its mode)."""
+    replace_file(fname, coil_def_text(inst).encode())
 
 
 @contextlib.contextmanager

@@ -3,6 +3,9 @@ of its geometry, whose definitions megread.use_coil_def gives MNE's forward
 modelling; a channel of one coil stays a point magnetometer."""
 
 import os
+import stat
+import subprocess
+import sys
 
 import mne
 import numpy as np
@@ -12,7 +15,7 @@ from mne.viz._3d import _ch_pos_in_coord_frame
 
 import megread
 from conftest import data_file
-from megread._coils import TYPE_BASE, TYPE_SPAN, place_coils
+from megread._coils import TYPE_BASE, TYPE_SPAN, coil_def_text, place_coils
 
 # The sensors of coils.raw that share a geometry, by the start of their labels.
 GEOMETRIES = ["AX50_", "AX30_", "AX2ND", "PL16_", "FACING", "TILT", "REF_"]
@@ -201,3 +204,52 @@ def test_coil_counts_and_kinds(ch, placed):
     info["chs"][0]["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
     place_coils(info["chs"], [ch], "rec.raw")
     assert (info["chs"][0]["coil_type"] != FIFF.FIFFV_COIL_POINT_MAGNETOMETER) == placed
+
+
+def test_write_coil_def_replaces_the_file_and_keeps_what_it_was(tmp_path):
+    raw = read_coils()
+    text = coil_def_text(raw).encode()
+    # A file of another mode keeps it.
+    plain = tmp_path / "plain.dat"
+    plain.write_bytes(b"old\n")
+    os.chmod(plain, 0o600)
+    megread.write_coil_def(raw, plain)
+    assert plain.read_bytes() == text
+    assert stat.S_IMODE(os.stat(plain).st_mode) == 0o600
+    # A symbolic link stays a link; the file it names is written.
+    named = tmp_path / "named.dat"
+    named.write_bytes(b"old\n")
+    link = tmp_path / "link.dat"
+    link.symlink_to(named.name)
+    megread.write_coil_def(raw, link)
+    assert link.is_symlink() and os.readlink(link) == named.name
+    assert named.read_bytes() == text
+    assert sorted(os.listdir(tmp_path)) == ["link.dat", "named.dat", "plain.dat"]
+
+
+def test_a_failed_write_of_coil_def_leaves_the_old_file(tmp_path):
+    # The new file cannot grow past the limit on file size: the write fails
+    # half-way (EFBIG; the interpreter ignores SIGXFSZ).
+    old = b"old coil definitions\n" * 10
+    target = tmp_path / "coil_def.dat"
+    target.write_bytes(old)
+    limit = 1024
+    assert len(coil_def_text(read_coils())) > limit
+    script = (
+        "import errno, resource, sys, megread\n"
+        "raw = megread.read_raw(sys.argv[1], verbose=False)\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (int(sys.argv[3]), resource.getrlimit(resource.RLIMIT_FSIZE)[1]))\n"
+        "try:\n"
+        "    megread.write_coil_def(raw, sys.argv[2])\n"
+        "except OSError as e:\n"
+        "    print(errno.errorcode[e.errno], e.filename)\n"
+    )
+    done = subprocess.run(
+        [sys.executable, "-c", script, data_file("coils.raw"), str(target), str(limit)],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
+    assert done.stdout.split() == ["EFBIG", str(target)]
+    assert target.read_bytes() == old
+    assert os.listdir(tmp_path) == ["coil_def.dat"]
