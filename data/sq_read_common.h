@@ -1,5 +1,7 @@
-// Pieces the sample readers share: their fixed messages, the span rule of
-// time-multiplexed reading and reading the file at 64-bit positions.
+// Pieces the sample readers share: their fixed messages, the layout rules
+// (how a storage code stores a value, the stride of channel blocks), the
+// span rule of time-multiplexed reading and reading the file at 64-bit
+// positions.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,21 @@ inline constexpr char flag_channel[] = "\n ERROR in sq_read_data_flag! Illegal c
 // A channel count no header holds: a chunk of whole time points would not fit.
 inline constexpr char bad_nchan[] = "\n ERROR! " SQ_BAD_NCHAN_TEXT;
 } // namespace msg
+
+// How a storage code (data_type) stores one value: its bytes (0 for the
+// codes no reader has a path for: RTE-A floats, ASCII text, unknown ones),
+// whether it is a float, and whether its bytes are in the other order.
+struct Storage {
+    int width;
+    bool floats;
+    bool swapped;
+};
+Storage storage_of(int data_type);
+
+// Values from one channel's block to the next in a recording stored channel
+// by channel: ntpch, rounded up to a multiple of 64 when the blocks are
+// aligned (ave_alignement 1).
+long long block_stride(const header640 &h);
 
 // The time points a time-multiplexed read delivers: at most `ntpdata`, none
 // for a request of 0 or fewer, starting no earlier than 0 and early enough to

@@ -568,9 +568,7 @@ int read_blocks(const header640 &h, const Channels &c, const Out &out, int offse
 {
     using stored = typename Type::stored;
     const long long width = sizeof(stored);
-    const long long stride = h.ave_alignement == 1
-                                 ? 64 * ((static_cast<long long>(h.ntpch) + 63) / 64)
-                                 : h.ntpch;
+    const long long stride = block_stride(h);
     const Span span = clamp_span(h.ntpch, npoints <= 0 ? h.ntpch : npoints, offset);
     if (span.points == 0)
         return 0;
@@ -622,9 +620,9 @@ void set_scale(const header640 &h, Channels &c)
 // Rejects the storage codes no reader exists for.
 bool readable_type(int data_type)
 {
-    switch (data_type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
+    if (storage_of(data_type).width != 0)
         return true;
+    switch (data_type) {
     case 7:
         sq_warn("%s", msg::rtea);
         return false;
@@ -637,40 +635,28 @@ bool readable_type(int data_type)
     }
 }
 
-// Codes whose values are stored in the other byte order.
-bool swapped_type(int data_type)
-{
-    return data_type == 0 || data_type == 6 || data_type == 1 || data_type == 2;
-}
-
 template <typename Out>
 int read_multiplexed_any(const header640 &h, const Channels &c, const Out &out, int offset,
                          int npoints, FILE *file)
 {
-    const bool swapped = swapped_type(h.data_type);
-    switch (h.data_type) {
-    case 0: case 3: case 6:
-        return read_multiplexed<Short>(h, c, out, offset, npoints, file, swapped);
-    case 1: case 4:
-        return read_multiplexed<Int>(h, c, out, offset, npoints, file, swapped);
-    default:
-        return read_multiplexed<Float>(h, c, out, offset, npoints, file, swapped);
-    }
+    const Storage storage = storage_of(h.data_type);
+    if (storage.floats)
+        return read_multiplexed<Float>(h, c, out, offset, npoints, file, storage.swapped);
+    if (storage.width == 2)
+        return read_multiplexed<Short>(h, c, out, offset, npoints, file, storage.swapped);
+    return read_multiplexed<Int>(h, c, out, offset, npoints, file, storage.swapped);
 }
 
 template <typename Out>
 int read_blocks_any(const header640 &h, const Channels &c, const Out &out, int offset,
                     int npoints, FILE *file)
 {
-    const bool swapped = swapped_type(h.data_type);
-    switch (h.data_type) {
-    case 0: case 3: case 6:
-        return read_blocks<Short>(h, c, out, offset, npoints, file, swapped, false);
-    case 1: case 4:
-        return read_blocks<Int>(h, c, out, offset, npoints, file, swapped, false);
-    default:
-        return read_blocks<Float>(h, c, out, offset, npoints, file, swapped, true);
-    }
+    const Storage storage = storage_of(h.data_type);
+    if (storage.floats)
+        return read_blocks<Float>(h, c, out, offset, npoints, file, storage.swapped, true);
+    if (storage.width == 2)
+        return read_blocks<Short>(h, c, out, offset, npoints, file, storage.swapped, false);
+    return read_blocks<Int>(h, c, out, offset, npoints, file, storage.swapped, false);
 }
 
 // The reading of sq_read_data into either layout.
