@@ -164,6 +164,20 @@ int sq_points_stored(const header640 &h)
     return points > 0 ? points : 0;
 }
 
+int sq_readable_storage_codes(int *out, int capacity)
+{
+    // The codes a header can name: 0 to 8.
+    constexpr int codes_named = 9;
+    int count = 0;
+    for (int code = 0; code < codes_named; ++code)
+        if (storage_of(code).width != 0) {
+            if (count < capacity)
+                out[count] = code;
+            ++count;
+        }
+    return count;
+}
+
 sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *result)
 {
     std::unique_ptr<sq_recording> r(new (std::nothrow) sq_recording);
