@@ -47,4 +47,4 @@ std::size_t read_values_at(FILE *file, long long pos, void *dst, std::size_t wid
     return got > 0 ? static_cast<std::size_t>(got) / width : 0;
 }
 
-} // namespace sq_read_detail
+}  // namespace sq_read_detail

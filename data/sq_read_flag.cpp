@@ -27,8 +27,7 @@ void report_progress(long long done, long long total)
 }
 
 template <typename Stored>
-int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoints, FILE *file,
-              bool swapped)
+int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoints, FILE *file, bool swapped)
 {
     // Time-multiplexed: one time point's values follow the last one's.
     const long long n = h.nchan;
@@ -87,7 +86,7 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npoints, FILE *file)
 {

@@ -148,8 +148,8 @@ mxArray *describe(const sq_recording *r)
     const sq_layout layout = sq_recording_layout(r);
     int readable[16];
     const int codes = std::min(sq_readable_storage_codes(readable, 16), 16);
-    static const char *names[] = {"kind",        "coils",    "unit",   "factor",       "trigger", "points_stored",
-                                  "points_held", "segments", "trials", "storage_codes"};
+    static const char *names[] = {"kind",          "coils",       "unit",     "factor", "trigger",
+                                  "points_stored", "points_held", "segments", "trials", "storage_codes"};
     mxArray *s = table(names);
     mxSetField(s, 0, "kind", mxCreateCharMatrixFromStrings(kinds.size(), kinds.data()));
     mxSetField(s, 0, "coils", column(coils));

@@ -28,9 +28,9 @@ char tempFileName[SQ_POS_TEMP_NAME_SIZE] = "";
 
 struct measured_layout {
     int isns;
-    const char *prefix;   // of the dated file names
-    const char *fallback; // in the calibration folder; null for none
-    bool announce;        // name a newly chosen dated file
+    const char *prefix;    // of the dated file names
+    const char *fallback;  // in the calibration folder; null for none
+    bool announce;         // name a newly chosen dated file
 };
 
 constexpr measured_layout measured_layouts[] = {
@@ -71,8 +71,8 @@ bool find_line(FILE *file, int a, position_line &line)
     rk_c_numbers numbers;
     for (int n = 0; n < SQ_POS_MAX_LINES; ++n) {
         line = position_line{};
-        int got = std::fscanf(file, "%d %f %f %f %f %f %f", &line.number, &line.r[0], &line.r[1],
-                              &line.r[2], &line.u[0], &line.u[1], &line.u[2]);
+        int got = std::fscanf(file, "%d %f %f %f %f %f %f", &line.number, &line.r[0], &line.r[1], &line.r[2],
+                              &line.u[0], &line.u[1], &line.u[2]);
         if (got < 1)
             return false;
         if (line.number == a)
@@ -137,8 +137,7 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     }
     const std::size_t length = std::strlen(cal_folder) + std::strlen(m.fallback);
     if (length >= sizeof path) {
-        sq_warn(msg_fallback_too_long, cal_folder, m.fallback, length,
-                     SQ_POS_NAME_SIZE - 1);
+        sq_warn(msg_fallback_too_long, cal_folder, m.fallback, length, SQ_POS_NAME_SIZE - 1);
         return nullptr;
     }
     const std::size_t folder_length = std::strlen(cal_folder);
@@ -152,7 +151,7 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     return file;
 }
 
-} // namespace
+}  // namespace
 
 ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_folder)
 {
@@ -185,15 +184,9 @@ ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_fo
         return c;
     }
     switch (isns) {
-    case 45:
-        fill_45(c, line);
-        break;
-    case 55:
-        fill_magnetometer(c, line, 10.0f);
-        break;
-    default:
-        fill_magnetometer(c, line, 1.0f);
-        break;
+    case 45: fill_45(c, line); break;
+    case 55: fill_magnetometer(c, line, 10.0f); break;
+    default: fill_magnetometer(c, line, 1.0f); break;
     }
     return c;
 }

@@ -17,7 +17,7 @@ locale_t c_locale()
     return locale;
 }
 
-} // namespace
+}  // namespace
 
 double rk_strtod(const char *text, char **end)
 {

@@ -90,4 +90,4 @@ TEST(CallerStream, ValuesWrittenAndNotFlushedAreRead)
     }
 }
 
-} // namespace
+}  // namespace

@@ -48,4 +48,4 @@ const bool loaded = [] {
     return entry != nullptr;
 }();
 
-} // namespace
+}  // namespace

@@ -63,8 +63,9 @@ def sphere_forward(info):
     rr = np.array([[0.0, 0.0, 0.05], [0.03, -0.02, 0.04], [-0.04, 0.03, 0.02], [0.01, 0.05, -0.01]])
     nn = np.tile([0.0, 0.0, 1.0], (len(rr), 1))
     src = mne.setup_volume_source_space(pos=dict(rr=rr, nn=nn), verbose=False)
-    fwd = mne.make_forward_solution(info, None, src, sphere, meg=True, eeg=False, ignore_ref=True,
-                                    verbose=False)
+    fwd = mne.make_forward_solution(
+        info, None, src, sphere, meg=True, eeg=False, ignore_ref=True, verbose=False
+    )
     return dict(zip(fwd["sol"]["row_names"], fwd["sol"]["data"]))
 
 
@@ -159,8 +160,10 @@ def test_one_coil_type_per_geometry_and_loc_at_the_first_coil():
 
 def channel(positions, normals, weights, ncoils=None, kind=2):
     """A header channel of coils at `positions` (mm)."""
-    pos = [{"r_s": {"comp": np.array(p, float)}, "u_s": {"comp": np.array(n, float)}}
-           for p, n in zip(positions, normals)]
+    pos = [
+        {"r_s": {"comp": np.array(p, float)}, "u_s": {"comp": np.array(n, float)}}
+        for p, n in zip(positions, normals)
+    ]
     pos += [{"r_s": {"comp": np.zeros(3)}, "u_s": {"comp": np.zeros(3)}}] * (10 - len(pos))
     wgt = np.zeros(10)
     wgt[: len(weights)] = weights
@@ -174,8 +177,14 @@ AXIAL = channel([[0, 0, 100], [0, 0, 150]], [[0, 0, 1], [0, 0, 1]], [1, -1])
     "ch, reason",
     [
         (channel([[0, 0, 100], [0, 0, 150]], [[0, 0, 1], [0, 0, 0]], [1, -1]), "a coil without orientation"),
-        (channel([[0, 0, 100], [0, np.nan, 150]], [[0, 0, 1], [0, 0, 1]], [1, -1]), "a coil value that is not a number"),
-        (channel([[0, 0, 100], [0, 0, 700]], [[0, 0, 1], [0, 0, 1]], [1, -1]), "a coil 600 mm from the first"),
+        (
+            channel([[0, 0, 100], [0, np.nan, 150]], [[0, 0, 1], [0, 0, 1]], [1, -1]),
+            "a coil value that is not a number",
+        ),
+        (
+            channel([[0, 0, 100], [0, 0, 700]], [[0, 0, 1], [0, 0, 1]], [1, -1]),
+            "a coil 600 mm from the first",
+        ),
     ],
 )
 def test_coils_mne_cannot_take_leave_a_point_magnetometer(ch, reason):
