@@ -53,15 +53,26 @@ class ParallelBuildExt(build_ext):
         compiler = self.compiler
         jobs = int(os.environ.get("MEGREAD_BUILD_JOBS", min(6, os.cpu_count() or 1)))
 
-        def compile(sources, output_dir=None, macros=None, include_dirs=None, debug=0,
-                    extra_preargs=None, extra_postargs=None, depends=None):
+        def compile(
+            sources,
+            output_dir=None,
+            macros=None,
+            include_dirs=None,
+            debug=0,
+            extra_preargs=None,
+            extra_postargs=None,
+            depends=None,
+        ):
             macros, objects, extra_postargs, pp_opts, build = compiler._setup_compile(
-                output_dir, macros, include_dirs, sources, depends, extra_postargs)
+                output_dir, macros, include_dirs, sources, depends, extra_postargs
+            )
             cc_args = compiler._get_cc_args(pp_opts, debug, extra_preargs)
             work = [(obj, *build[obj]) for obj in objects if obj in build]
             with ThreadPoolExecutor(max(1, jobs)) as pool:
-                for done in [pool.submit(compiler._compile, obj, src, ext, cc_args, extra_postargs, pp_opts)
-                             for obj, src, ext in work]:
+                for done in [
+                    pool.submit(compiler._compile, obj, src, ext, cc_args, extra_postargs, pp_opts)
+                    for obj, src, ext in work
+                ]:
                     done.result()
             return objects
 

@@ -61,8 +61,9 @@ def main():
     folder = tempfile.mkdtemp(prefix="bench-megread-")
     try:
         path = os.path.join(folder, "bench.raw")
-        subprocess.run([os.path.join(build, "bench", "write_bench_recording"), path, str(nchan), str(points)],
-                       check=True)
+        subprocess.run(
+            [os.path.join(build, "bench", "write_bench_recording"), path, str(nchan), str(points)], check=True
+        )
         raw = megread.read_raw(path, verbose="error")
         fif = os.path.join(folder, "bench_raw.fif")
         raw.save(fif, verbose="error")
@@ -75,14 +76,21 @@ def main():
 
         cases = [
             ("3 channels, whole recording", [0, 1, 2], points),
-            (f"all {nchan} channels, first 256 MiB", list(range(nchan)),
-             min(points, (256 << 20) // (2 * nchan))),
+            (
+                f"all {nchan} channels, first 256 MiB",
+                list(range(nchan)),
+                min(points, (256 << 20) // (2 * nchan)),
+            ),
         ]
-        print(f"{nchan} channels x {points} points of 16-bit values ({os.path.getsize(path) >> 20} MiB), "
-              f"fastest of {repeats} runs, MNE-Python {mne.__version__}")
+        print(
+            f"{nchan} channels x {points} points of 16-bit values ({os.path.getsize(path) >> 20} MiB), "
+            f"fastest of {repeats} runs, MNE-Python {mne.__version__}"
+        )
         print()
-        print("| measurement | memmap ms | read_samples ms | read_raw ms | FIF ms "
-              "| read_raw / read_samples | read_raw / memmap | FIF / read_samples |")
+        print(
+            "| measurement | memmap ms | read_samples ms | read_raw ms | FIF ms "
+            "| read_raw / read_samples | read_raw / memmap | FIF / read_samples |"
+        )
         print("|---|---|---|---|---|---|---|---|")
         for title, channels, stop in cases:
             picks = np.array(channels)
@@ -91,8 +99,13 @@ def main():
             # the same bits: in single precision by amvbit / calib (times 1000
             # for the magnetic channels of raw header type 2), then widened and
             # brought to SI units.
-            raw_scale = np.array([[np.float32(header["ch"][c]["amvbit"]) / np.float32(header["ch"][c]["calib"])]
-                                  for c in channels], dtype=np.float32)
+            raw_scale = np.array(
+                [
+                    [np.float32(header["ch"][c]["amvbit"]) / np.float32(header["ch"][c]["calib"])]
+                    for c in channels
+                ],
+                dtype=np.float32,
+            )
             if header["raw_header_type"] == 2:
                 raw_scale *= np.float32(1000)
 
@@ -113,8 +126,10 @@ def main():
                 fastest(lambda: fif_raw.get_data(picks=picks, stop=stop), repeats),
             ]
             memmap, samples, lazy, saved = times
-            print(f"| {title} | {memmap * 1e3:.0f} | {samples * 1e3:.0f} | {lazy * 1e3:.0f} | "
-                  f"{saved * 1e3:.0f} | {lazy / samples:.2f} | {lazy / memmap:.2f} | {saved / samples:.2f} |")
+            print(
+                f"| {title} | {memmap * 1e3:.0f} | {samples * 1e3:.0f} | {lazy * 1e3:.0f} | "
+                f"{saved * 1e3:.0f} | {lazy / samples:.2f} | {lazy / memmap:.2f} | {saved / samples:.2f} |"
+            )
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -119,8 +119,7 @@ void floor_read(benchmark::State &state)
 
 // sq_read_data of `list` (all channels when empty) over `points` time points
 // from 0; the header may claim another storage code of the same width.
-void read_channels(benchmark::State &state, const std::string &name, std::vector<int> list,
-                   int points, int data_type)
+void read_channels(benchmark::State &state, const std::string &name, std::vector<int> list, int points, int data_type)
 {
     auto h = std::make_unique<header640>(*setup->h);
     h->data_type = data_type;
@@ -134,8 +133,7 @@ void read_channels(benchmark::State &state, const std::string &name, std::vector
         int got = 0;
         double s = timed([&] {
             FILE *f = std::fopen(setup->path.c_str(), "rb");
-            got = sq_read_data_ref(ptrs.data(), *h, static_cast<int>(list.size()), list.data(), 0,
-                                   points, f);
+            got = sq_read_data_ref(ptrs.data(), *h, static_cast<int>(list.size()), list.data(), 0, points, f);
             std::fclose(f);
         });
         if (got != points)
@@ -199,20 +197,19 @@ void summary()
 {
     const Figures &floor = figures[order.front()];
     const double floor_rate = floor.bytes / floor.seconds;
-    std::printf("\n%-40s %10s %9s %10s %9s %14s\n", "measurement", "MB/s", "x floor", "best MB/s",
-                "x floor", "peak RSS MiB");
+    std::printf("\n%-40s %10s %9s %10s %9s %14s\n", "measurement", "MB/s", "x floor", "best MB/s", "x floor",
+                "peak RSS MiB");
     for (const std::string &name : order) {
         const Figures &f = figures[name];
         const double rate = f.bytes / f.seconds;
-        std::printf("%-40s %10.0f %9.2f %10.0f %9.2f %14.0f\n", name.c_str(), rate / 1e6,
-                    floor_rate / rate, f.best_rate / 1e6, floor.best_rate / f.best_rate,
-                    f.peak_rss_kib / 1024.0);
+        std::printf("%-40s %10.0f %9.2f %10.0f %9.2f %14.0f\n", name.c_str(), rate / 1e6, floor_rate / rate,
+                    f.best_rate / 1e6, floor.best_rate / f.best_rate, f.peak_rss_kib / 1024.0);
     }
     std::printf("(x floor: time per byte relative to the plain read, over all readings and for the"
                 " fastest of each; peak RSS is the process's peak so far)\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

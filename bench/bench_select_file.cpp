@@ -88,7 +88,7 @@ void select_in_folder(benchmark::State &state)
     state.SetComplexityN(n);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(sort_reversed)->Name("sort")->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oNLogN);
 BENCHMARK(select_in_folder)->Name("select")->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity(benchmark::oNLogN);

@@ -85,4 +85,4 @@ inline void RunSpecifiedBenchmarks()
 
 inline void Shutdown() {}
 
-} // namespace benchmark
+}  // namespace benchmark

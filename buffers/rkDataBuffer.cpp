@@ -94,21 +94,18 @@ bool pick(double *const *const *blocks, std::size_t nblocks, const std::vector<i
 
 bool inRange(int index, int count) { return index >= 0 && index < count; }
 
-} // namespace
+}  // namespace
 
-rkDataBuffer::rkDataBuffer(int epochs, int channels, int points, int timeInstants, int epochsBL,
-                           int pointsBL)
+rkDataBuffer::rkDataBuffer(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL)
 {
     initialize(epochs, channels, points, timeInstants, epochsBL, pointsBL);
 }
 
 rkDataBuffer::~rkDataBuffer() { reset(); }
 
-void rkDataBuffer::initialize(int epochs, int channels, int points, int timeInstants,
-                              int epochsBL, int pointsBL)
+void rkDataBuffer::initialize(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL)
 {
-    if (epochs <= 0 || channels <= 0 || points <= 0 || timeInstants < 0 || epochsBL < 0
-        || pointsBL < 0) {
+    if (epochs <= 0 || channels <= 0 || points <= 0 || timeInstants < 0 || epochsBL < 0 || pointsBL < 0) {
         error = kDataError;
         return;
     }
@@ -136,8 +133,8 @@ void rkDataBuffer::initialize()
     Levels b;
     std::unique_ptr<double ***[]> top;
     std::size_t blocks = 0;
-    bool ok = times(t, e, blocks) && d.build(blocks, c, static_cast<std::size_t>(points))
-              && (top = allocate<double ***>(t)) != nullptr;
+    bool ok = times(t, e, blocks) && d.build(blocks, c, static_cast<std::size_t>(points)) &&
+              (top = allocate<double ***>(t)) != nullptr;
     if (ok && pointsBL != 0)
         ok = b.build(static_cast<std::size_t>(epochsBL), c, static_cast<std::size_t>(pointsBL));
     if (!ok) {
@@ -163,10 +160,7 @@ bool rkDataBuffer::inData(int instant, int epoch) const
     return data && inRange(instant, timeInstants) && inRange(epoch, epochs);
 }
 
-bool rkDataBuffer::inBaseline(int epochBL) const
-{
-    return dataBL && inRange(epochBL, epochsBL);
-}
+bool rkDataBuffer::inBaseline(int epochBL) const { return dataBL && inRange(epochBL, epochsBL); }
 
 void rkDataBuffer::setValue(int epoch, int channel, int point, double value, int instant)
 {
@@ -340,10 +334,8 @@ void rkDataBuffer::reselectChannels(rkSensorData &sensors)
     std::unique_ptr<double ***[]> newTop = allocate<double ***>(t);
     std::unique_ptr<double *[]> newRowsBL;
     std::unique_ptr<double **[]> newBlocksBL;
-    if (!newTop || !pick(epochRows.get(), t * e, keep, newRows, newBlocks)
-        || (dataBL
-            && !pick(dataBL.get(), static_cast<std::size_t>(epochsBL), keep, newRowsBL,
-                     newBlocksBL))) {
+    if (!newTop || !pick(epochRows.get(), t * e, keep, newRows, newBlocks) ||
+        (dataBL && !pick(dataBL.get(), static_cast<std::size_t>(epochsBL), keep, newRowsBL, newBlocksBL))) {
         error = kMemoryError;
         return;
     }

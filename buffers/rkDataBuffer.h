@@ -24,10 +24,7 @@ struct rkSubSet {
     void setAbs(int first, int length) { setRel(first - origin, length); }
     // False when start + end is 0 (an empty subset) or `which` is neither
     // 0 nor 1.
-    bool defined(int which) const
-    {
-        return static_cast<int64_t>(start) + end != 0 && (which == 0 || which == 1);
-    }
+    bool defined(int which) const { return static_cast<int64_t>(start) + end != 0 && (which == 0 || which == 1); }
     // which 0: the start, 1: the end; -1 when not defined.
     int get(int which) const { return !defined(which) ? -1 : which == 0 ? start : end; }
     int span() const { return end - start; }
@@ -51,8 +48,7 @@ struct rkSubSet {
 class rkDataBuffer {
 public:
     rkDataBuffer() = default;
-    rkDataBuffer(int epochs, int channels, int points, int timeInstants, int epochsBL,
-                 int pointsBL);
+    rkDataBuffer(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL);
     virtual ~rkDataBuffer();
     rkDataBuffer(const rkDataBuffer &) = delete;
     rkDataBuffer &operator=(const rkDataBuffer &) = delete;
@@ -60,8 +56,7 @@ public:
     // Error 1 and nothing changed for a zero or negative epoch, channel or
     // point count (or a negative instant or baseline count); otherwise reset,
     // keep the counts and allocate. A pointsBL of 0 means no baseline.
-    void initialize(int epochs, int channels, int points, int timeInstants, int epochsBL,
-                    int pointsBL);
+    void initialize(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL);
     // Allocates the arrays for the counts already set (releasing any held);
     // the values are zero. Error 0, 1 or 5.
     void initialize();

@@ -27,16 +27,14 @@ std::unique_ptr<epoch_rec[]> allocateTable(std::size_t a, std::size_t b)
     return std::unique_ptr<epoch_rec[]>(new (std::nothrow) epoch_rec[a * b]());
 }
 
-} // namespace
+}  // namespace
 
 rkDataBufferFile::rkDataBufferFile() = default;
 
-rkDataBufferFile::rkDataBufferFile(int fileIndex, const char *fileName, int epochs, int channels,
-                                   int points, int timeInstants, int epochsBL, int pointsBL,
-                                   int spare)
+rkDataBufferFile::rkDataBufferFile(int fileIndex, const char *fileName, int epochs, int channels, int points,
+                                   int timeInstants, int epochsBL, int pointsBL, int spare)
 {
-    initialize(fileIndex, fileName, epochs, channels, points, timeInstants, epochsBL, pointsBL,
-               spare);
+    initialize(fileIndex, fileName, epochs, channels, points, timeInstants, epochsBL, pointsBL, spare);
 }
 
 rkDataBufferFile::~rkDataBufferFile() { reset(); }
@@ -58,12 +56,11 @@ bool rkDataBufferFile::setName(int slot, const char *fileName)
     return true;
 }
 
-void rkDataBufferFile::initialize(int fileIndex, const char *fileName, int epochs, int channels,
-                                  int points, int timeInstants, int epochsBL, int pointsBL,
-                                  int spare)
+void rkDataBufferFile::initialize(int fileIndex, const char *fileName, int epochs, int channels, int points,
+                                  int timeInstants, int epochsBL, int pointsBL, int spare)
 {
-    if (epochs <= 0 || channels <= 0 || points <= 0 || timeInstants < 0 || epochsBL < 0
-        || pointsBL < 0 || !inRange(fileIndex, kDataFiles) || !nameFits(fileName)) {
+    if (epochs <= 0 || channels <= 0 || points <= 0 || timeInstants < 0 || epochsBL < 0 || pointsBL < 0 ||
+        !inRange(fileIndex, kDataFiles) || !nameFits(fileName)) {
         error = kDataError;
         return;
     }
@@ -73,11 +70,10 @@ void rkDataBufferFile::initialize(int fileIndex, const char *fileName, int epoch
     initialize();
 }
 
-void rkDataBufferFile::initialize(int epochs, int channels, int points, int timeInstants,
-                                  int epochsBL, int pointsBL, int spare)
+void rkDataBufferFile::initialize(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL,
+                                  int spare)
 {
-    if (epochs <= 0 || channels <= 0 || points <= 0 || timeInstants < 0 || epochsBL < 0
-        || pointsBL < 0) {
+    if (epochs <= 0 || channels <= 0 || points <= 0 || timeInstants < 0 || epochsBL < 0 || pointsBL < 0) {
         error = kDataError;
         return;
     }
@@ -86,8 +82,8 @@ void rkDataBufferFile::initialize(int epochs, int channels, int points, int time
     initialize();
 }
 
-void rkDataBufferFile::store(int epochs, int channels, int points, int timeInstants,
-                             int epochsBL, int pointsBL, int spare)
+void rkDataBufferFile::store(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL,
+                             int spare)
 {
     this->epochs = epochs;
     this->channels = channels;
@@ -125,8 +121,7 @@ void rkDataBufferFile::initialize()
     std::unique_ptr<epoch_rec[]> table;
     std::unique_ptr<epoch_rec[]> tableBL;
     if (!epochTable) {
-        table = allocateTable(static_cast<std::size_t>(timeInstants),
-                              static_cast<std::size_t>(epochs));
+        table = allocateTable(static_cast<std::size_t>(timeInstants), static_cast<std::size_t>(epochs));
         if (!table) {
             error = kMemoryError;
             return;
@@ -153,10 +148,7 @@ bool rkDataBufferFile::inData(int instant, int epoch) const
     return epochTable && inRange(instant, timeInstants) && inRange(epoch, epochs);
 }
 
-bool rkDataBufferFile::inBaseline(int epochBL) const
-{
-    return epochTableBL && inRange(epochBL, epochsBL);
-}
+bool rkDataBufferFile::inBaseline(int epochBL) const { return epochTableBL && inRange(epochBL, epochsBL); }
 
 void rkDataBufferFile::setEpoch(int instant, int epoch, int start, int fileIndex, int extra)
 {
@@ -266,20 +258,11 @@ void rkDataBufferFile::setValue(int epoch, int channel, const double *, int inst
     testData(epoch, channel, 0, instant);
 }
 
-void rkDataBufferFile::setValueBL(int epochBL, int channel, const double *)
-{
-    testBaseline(epochBL, channel, 0);
-}
+void rkDataBufferFile::setValueBL(int epochBL, int channel, const double *) { testBaseline(epochBL, channel, 0); }
 
-void rkDataBufferFile::setValue(int epoch, const double *const *, int instant)
-{
-    testData(epoch, 0, 0, instant);
-}
+void rkDataBufferFile::setValue(int epoch, const double *const *, int instant) { testData(epoch, 0, 0, instant); }
 
-void rkDataBufferFile::setValueBL(int epochBL, const double *const *)
-{
-    testBaseline(epochBL, 0, 0);
-}
+void rkDataBufferFile::setValueBL(int epochBL, const double *const *) { testBaseline(epochBL, 0, 0); }
 
 double **rkDataBufferFile::getValueBL(int epochBL)
 {
@@ -314,10 +297,7 @@ bool rkDataBufferFile::load(int fileIndex)
     return true;
 }
 
-const char *rkDataBufferFile::getFileName(int slot) const
-{
-    return inRange(slot, kFiles) ? fileNames[slot] : nullptr;
-}
+const char *rkDataBufferFile::getFileName(int slot) const { return inRange(slot, kFiles) ? fileNames[slot] : nullptr; }
 
 void rkDataBufferFile::freeBuffer()
 {

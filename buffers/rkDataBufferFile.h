@@ -14,9 +14,9 @@ class rkSensorData;
 
 // Where an epoch lies.
 struct epoch_rec {
-    int32_t start = 0; // first sample column of the epoch in its file
-    int32_t file = -1; // slot of the file's name; -1 for an epoch without file
-    int32_t extra = 0; // kept for the caller
+    int32_t start = 0;  // first sample column of the epoch in its file
+    int32_t file = -1;  // slot of the file's name; -1 for an epoch without file
+    int32_t extra = 0;  // kept for the caller
 };
 
 // Only whole epochs are read (getValue with destination rows). The other
@@ -30,14 +30,14 @@ struct epoch_rec {
 // a second route to the data table; getEpochParameters is that.
 class rkDataBufferFile {
 public:
-    static constexpr int kDataFiles = 100;     // data slots 0 to 99
-    static constexpr int kFiles = 200;         // baseline slots 100 to 199
-    static constexpr int kNameSize = 256;      // a name and its zero byte
+    static constexpr int kDataFiles = 100;  // data slots 0 to 99
+    static constexpr int kFiles = 200;      // baseline slots 100 to 199
+    static constexpr int kNameSize = 256;   // a name and its zero byte
 
     rkDataBufferFile();
     // As initialize with the same arguments on an empty buffer.
-    rkDataBufferFile(int fileIndex, const char *fileName, int epochs, int channels, int points,
-                     int timeInstants, int epochsBL, int pointsBL, int spare);
+    rkDataBufferFile(int fileIndex, const char *fileName, int epochs, int channels, int points, int timeInstants,
+                     int epochsBL, int pointsBL, int spare);
     virtual ~rkDataBufferFile();
     rkDataBufferFile(const rkDataBufferFile &) = delete;
     rkDataBufferFile &operator=(const rkDataBufferFile &) = delete;
@@ -46,10 +46,9 @@ public:
     // point count, a negative instant or baseline count, a data slot outside
     // 0 to 99 or a name (null or) longer than 255 characters. Otherwise reset,
     // keep counts, name and spare, and allocate the tables.
-    void initialize(int fileIndex, const char *fileName, int epochs, int channels, int points,
-                    int timeInstants, int epochsBL, int pointsBL, int spare);
-    void initialize(int epochs, int channels, int points, int timeInstants, int epochsBL,
-                    int pointsBL, int spare);
+    void initialize(int fileIndex, const char *fileName, int epochs, int channels, int points, int timeInstants,
+                    int epochsBL, int pointsBL, int spare);
+    void initialize(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL, int spare);
     // The name goes to data slot fileIndex (baseline slot 100 + fileIndex),
     // releasing a matrix loaded from that slot, then the tables that do not
     // exist yet are allocated. Error 1 and
@@ -133,8 +132,7 @@ public:
     void reset();
 
 private:
-    void store(int epochs, int channels, int points, int timeInstants, int epochsBL,
-               int pointsBL, int spare);
+    void store(int epochs, int channels, int points, int timeInstants, int epochsBL, int pointsBL, int spare);
     bool setName(int slot, const char *fileName);
     static bool nameFits(const char *fileName);
     bool inData(int instant, int epoch) const;
@@ -156,7 +154,7 @@ private:
 
     char fileNames[kFiles][kNameSize] = {};
     int spare = 0;
-    std::unique_ptr<epoch_rec[]> epochTable; // [instant * epochs + epoch]
+    std::unique_ptr<epoch_rec[]> epochTable;  // [instant * epochs + epoch]
     std::unique_ptr<epoch_rec[]> epochTableBL;
     NRMat<double> matrix;
     int rows = 0;

@@ -17,12 +17,9 @@ bool isVirtual(int flag) { return flag == kVirtual; }
 bool selects(S_TYPE type, int flag)
 {
     switch (type) {
-    case S_ALL:
-        return flag != kVirtual;
-    case S_GOOD:
-        return flag == kGood;
-    case S_BAD:
-        return flag != kGood && flag != kVirtual;
+    case S_ALL: return flag != kVirtual;
+    case S_GOOD: return flag == kGood;
+    case S_BAD: return flag != kGood && flag != kVirtual;
     }
     return false;
 }
@@ -37,18 +34,14 @@ void tidy(PARAMS &p)
     std::memset(p.unused2, 0, sizeof p.unused2);
 }
 
-} // namespace
+}  // namespace
 
 rkSensorData::~rkSensorData() = default;
 
-void rkSensorData::add(const PARAMS &sensor)
-{
-    sensors.append(sensor.number, sensor);
-}
+void rkSensorData::add(const PARAMS &sensor) { sensors.append(sensor.number, sensor); }
 
-void rkSensorData::addSensor(const char *name, int number, double px, double py, double pz,
-                             double ox, double oy, double oz, int i1, int i2, int i3, double d1,
-                             double d2, double d3)
+void rkSensorData::addSensor(const char *name, int number, double px, double py, double pz, double ox, double oy,
+                             double oz, int i1, int i2, int i3, double d1, double d2, double d3)
 {
     PARAMS p{};
     if (name)
@@ -151,15 +144,9 @@ int rkSensorData::matrix(double *const *rows, S_TYPE type, bool position)
     return 1;
 }
 
-int rkSensorData::getPosMatrixD(double *const *rows, S_TYPE type)
-{
-    return matrix(rows, type, true);
-}
+int rkSensorData::getPosMatrixD(double *const *rows, S_TYPE type) { return matrix(rows, type, true); }
 
-int rkSensorData::getOriMatrixD(double *const *rows, S_TYPE type)
-{
-    return matrix(rows, type, false);
-}
+int rkSensorData::getOriMatrixD(double *const *rows, S_TYPE type) { return matrix(rows, type, false); }
 
 int rkSensorData::save(std::FILE *file)
 {
@@ -180,8 +167,7 @@ int rkSensorData::load(std::FILE *file)
 {
     reset();
     char mark[sizeof kMark];
-    if (!file || std::fread(mark, 1, sizeof mark, file) != sizeof mark
-        || std::memcmp(mark, kMark, sizeof mark) != 0)
+    if (!file || std::fread(mark, 1, sizeof mark, file) != sizeof mark || std::memcmp(mark, kMark, sizeof mark) != 0)
         return 0;
     int32_t n = 0;
     if (std::fread(&n, sizeof n, 1, file) != 1) {

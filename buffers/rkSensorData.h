@@ -38,9 +38,9 @@ static_assert(std::is_trivially_copyable_v<PARAMS>);
 
 // Which sensors a matrix holds, by flag.
 enum S_TYPE : int32_t {
-    S_ALL = 0,  // every sensor whose flag is not 10
-    S_GOOD = 1, // flag 0
-    S_BAD = 2,  // flag neither 0 nor 10
+    S_ALL = 0,   // every sensor whose flag is not 10
+    S_GOOD = 1,  // flag 0
+    S_BAD = 2,   // flag neither 0 nor 10
 };
 
 // One node of an rk_itemsList.
@@ -137,10 +137,8 @@ public:
     // The mark a sensor file begins with, its zero byte included.
     static constexpr char kMark[7] = "SENSOR";
     // "\n WARNING! ..." messages of load, on the standard error stream.
-    static constexpr const char *kNoCountMessage =
-        "\n WARNING! Sensor file ends before its record count\n";
-    static constexpr const char *kShortFileMessage =
-        "\n WARNING! Sensor file ends after %d of its %d records\n";
+    static constexpr const char *kNoCountMessage = "\n WARNING! Sensor file ends before its record count\n";
+    static constexpr const char *kShortFileMessage = "\n WARNING! Sensor file ends after %d of its %d records\n";
 
     rkSensorData() = default;
     virtual ~rkSensorData();
@@ -150,8 +148,8 @@ public:
     // Appends a sensor with flag 1 (bad) unless its number is already in the
     // list; a null name gives an empty one, a longer one keeps 19 characters.
     // The cursor does not move.
-    void addSensor(const char *name, int number, double px, double py, double pz, double ox,
-                   double oy, double oz, int i1, int i2, int i3, double d1, double d2, double d3);
+    void addSensor(const char *name, int number, double px, double py, double pz, double ox, double oy, double oz,
+                   int i1, int i2, int i3, double d1, double d2, double d3);
 
     // Copies the sensor with this number; the cursor does not move.
     bool getSensor(int number, PARAMS &out) const;
@@ -167,9 +165,9 @@ public:
 
     int getNumberOfSensors() const;
     // These walk the list with the cursor and leave it null.
-    int getNumberOfGoodSensors();    // flag 0
-    int getNumberOfBadSensors();     // flag not 0, virtual ones included
-    int getNumberOfVirtualSensors(); // flag 10
+    int getNumberOfGoodSensors();     // flag 0
+    int getNumberOfBadSensors();      // flag not 0, virtual ones included
+    int getNumberOfVirtualSensors();  // flag 10
 
     // Fills rows 0, 1, 2 ... of `rows` (each of at least 3 doubles, as many
     // rows as sensors are selected) with x, y, z of the position

@@ -29,10 +29,7 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opened without waiting on it, and only when it is a regular file.
-FilePtr openFile(const std::string &path)
-{
-    return FilePtr(rk_fopen_regular(path.c_str()));
-}
+FilePtr openFile(const std::string &path) { return FilePtr(rk_fopen_regular(path.c_str())); }
 
 // The extension rule, once: upper-case the text from the last dot of the
 // file-name part and cut it when it reads ".BIN".
@@ -133,8 +130,7 @@ bool saveCube(const double *a, int n1, int n2, int n3, const std::string &base, 
 
 // Row pointers: one column of nr values at a time, or one write per row.
 template <class V>
-bool saveRows(const V *const *a, int nr, int nc, const std::string &base, int rowOffset,
-              int colOffset, int rawOrder)
+bool saveRows(const V *const *a, int nr, int nc, const std::string &base, int rowOffset, int colOffset, int rawOrder)
 {
     const int dims[2] = {nr, nc};
     if (product(nr, nc) == 0)
@@ -178,8 +174,7 @@ FilePtr openValues(const std::string &base, std::size_t count, std::size_t size)
     if (!f || rk_stream_seek(f.get(), 0, SEEK_END) != 0)
         return nullptr;
     const long long bytes = rk_stream_tell(f.get());
-    if (bytes < 0 || static_cast<std::uint64_t>(bytes) / size < count
-        || rk_stream_seek(f.get(), 0, SEEK_SET) != 0)
+    if (bytes < 0 || static_cast<std::uint64_t>(bytes) / size < count || rk_stream_seek(f.get(), 0, SEEK_SET) != 0)
         return nullptr;
     return f;
 }
@@ -231,7 +226,7 @@ int loadContiguous(V *a, char *name, int rawOrder, int *dims, std::size_t room, 
 bool readRows(std::FILE *f, double *const *a, int nr, int nc, int rawOrder)
 {
     if (product(nr, nc) == 0)
-        return true; // an empty matrix of any announced size has no rows to fill
+        return true;  // an empty matrix of any announced size has no rows to fill
     if (rawOrder) {
         for (int i = 0; i < nr; ++i)
             if (!readAll(f, a[i], static_cast<std::size_t>(nc)))
@@ -250,8 +245,7 @@ bool readRows(std::FILE *f, double *const *a, int nr, int nc, int rawOrder)
 
 // The row-pointer overloads: the name and counts checked, then the rows saved.
 template <class V>
-bool saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset, int colOffset,
-                   int rawOrder)
+bool saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset, int colOffset, int rawOrder)
 {
     try {
         std::string base;
@@ -263,7 +257,7 @@ bool saveNamedRows(const V *const *a, int nr, int nc, char *name, int rowOffset,
     }
 }
 
-} // namespace
+}  // namespace
 
 rk_IO::~rk_IO() = default;
 
@@ -316,20 +310,17 @@ bool rk_IO::saveBinary(const float *a, int nr, int nc, char *name, int rawOrder)
     }
 }
 
-bool rk_IO::saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
-                       int colOffset, int rawOrder)
+bool rk_IO::saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset, int colOffset, int rawOrder)
 {
     return saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
 }
 
-bool rk_IO::saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
-                       int colOffset, int rawOrder)
+bool rk_IO::saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset, int colOffset, int rawOrder)
 {
     return saveNamedRows(a, nr, nc, name, rowOffset, colOffset, rawOrder);
 }
 
-bool rk_IO::saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
-                       int colOffset, int rawOrder)
+bool rk_IO::saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset, int colOffset, int rawOrder)
 {
     try {
         if (!name || !countsValid(nr, nc) || (!a && product(nr, nc)))
@@ -363,16 +354,15 @@ bool rk_IO::saveBinary(const NRVec<double> &v, char *name)
         if (!baseName(name, 1, base))
             return false;
         const int dims[2] = {v.size(), 1};
-        return savePair(base, dims, 2, [&](std::FILE *f) {
-            writeAll(f, v.data(), static_cast<std::size_t>(v.size()));
-        });
+        return savePair(base, dims, 2,
+                        [&](std::FILE *f) { writeAll(f, v.data(), static_cast<std::size_t>(v.size())); });
     } catch (const std::bad_alloc &) {
         return false;
     }
 }
 
-bool rk_IO::saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name, int o1,
-                       int o2, int o3, int rawOrder)
+bool rk_IO::saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name, int o1, int o2, int o3,
+                       int rawOrder)
 {
     try {
         std::string base;
@@ -390,8 +380,7 @@ bool rk_IO::saveBinary(const double *const *const *a, int n1, int n2, int n3, ch
     }
 }
 
-int rk_IO::loadBinary(double *const *a, char *name, int rawOrder, int *dims, int rowsRoom,
-                      int colsRoom)
+int rk_IO::loadBinary(double *const *a, char *name, int rawOrder, int *dims, int rowsRoom, int colsRoom)
 {
     try {
         std::string base;

@@ -105,16 +105,15 @@ public:
     // column colOffset + i; raw order writes rows 0 to nr - 1, columns 0 to
     // nc - 1 with the offsets not applied. The name's base is taken twice, so
     // "m.bin.bin" gives the pair m.bin and m_dim.bin.
-    static bool saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset,
-                           int colOffset, int rawOrder);
+    static bool saveBinary(const double *const *a, int nr, int nc, char *name, int rowOffset, int colOffset,
+                           int rawOrder);
     // 4-byte values, otherwise as the double form.
-    static bool saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset,
-                           int colOffset, int rawOrder);
+    static bool saveBinary(const float *const *a, int nr, int nc, char *name, int rowOffset, int colOffset,
+                           int rawOrder);
     // Copies rows rowOffset + i, columns colOffset + j into doubles and saves
     // the copy with the double form, offsets 0: here raw order applies the
     // offsets too.
-    static bool saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset,
-                           int colOffset, int rawOrder);
+    static bool saveBinary(const int *const *a, int nr, int nc, char *name, int rowOffset, int colOffset, int rawOrder);
 
     // Column order; dimensions rows, columns.
     static bool saveBinary(const NRMat<double> &m, char *name);
@@ -124,8 +123,8 @@ public:
     // Three levels of pointers: element (o1 + a, o2 + i, o3 + j) for a < n1,
     // i < n2, j < n3 is copied into a contiguous array and saved as a
     // three-dimensional array. The name's base is taken twice.
-    static bool saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name,
-                           int o1, int o2, int o3, int rawOrder);
+    static bool saveBinary(const double *const *const *a, int n1, int n2, int n3, char *name, int o1, int o2, int o3,
+                           int rawOrder);
 
     // Loading. The dimensions come from B_dim.bin or, for the double loaders,
     // from B.dim. When a destination is passed, its room is passed with it,
@@ -140,8 +139,7 @@ public:
     // Row pointers (null to read the dimensions only): rowsRoom rows of
     // colsRoom values each. Column order reads column i into rows 0 to nr - 1
     // at position i; raw order fills row i with nc consecutive values.
-    static int loadBinary(double *const *a, char *name, int rawOrder, int *dims, int rowsRoom,
-                          int colsRoom);
+    static int loadBinary(double *const *a, char *name, int rawOrder, int *dims, int rowsRoom, int colsRoom);
     // Contiguous (null to read the dimensions only), room values: column
     // order stores value i + j * nr at i * nc + j; raw order copies nr * nc
     // values unchanged.

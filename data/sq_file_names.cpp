@@ -96,7 +96,7 @@ private:
     bool overflow_ = false;
 };
 
-} // namespace
+}  // namespace
 
 int sq_file_exist(const char *path)
 {
@@ -133,8 +133,8 @@ int sq_get_filenumber(const char *path)
     return static_cast<int>(std::strtol(digits, nullptr, 10));
 }
 
-void sq_find_filename(char *dst, const char *first, const char *second, const char *name,
-                      int number, const char *ext, int extnumber)
+void sq_find_filename(char *dst, const char *first, const char *second, const char *name, int number, const char *ext,
+                      int extnumber)
 {
     if (dst == nullptr)
         return;

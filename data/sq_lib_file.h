@@ -38,31 +38,27 @@ constexpr int SQ_CHUNK_BYTES = 262144;
 // outside 1 to 640 or more than 640 channels are refused with a message and
 // nothing is read. After a short read (a truncated file) each buffer holds
 // zeros behind its values, up to the points the span would have delivered.
-int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                 int npoints, FILE *file);
+int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file);
 // The same reading for a header the caller keeps, without copying the
 // 300 kB record.
-int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist,
-                     int offset, int npoints, FILE *file);
+int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist, int offset, int npoints,
+                     FILE *file);
 // The same reading into one column-major matrix of doubles with a row per
 // entry of the list and a column per time point (MATLAB's order): entry k of
 // time point i goes to matrix[i * count + k], count being nch, or nchan when
 // nch is 0 or less. Each value is the float sq_read_data delivers, as a
 // double; the result, the messages and the zeros after a short read are
 // sq_read_data's. The matrix needs room for count x the points delivered.
-int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist,
-                        int offset, int npoints, FILE *file);
+int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist, int offset, int npoints,
+                        FILE *file);
 
 // The time-multiplexed readers of 16-bit integers (data_type 0, 3, 6), 32-bit
 // integers (1, 4) and 32-bit floats (2, 5), without scaling; same arguments
 // and result as sq_read_data. Values are byte-reversed for codes 0 and 6,
 // 1, and 2 respectively.
-int sq_read_data_short(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                       int npoints, FILE *file);
-int sq_read_data_int(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                     int npoints, FILE *file);
-int sq_read_data_float(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                       int npoints, FILE *file);
+int sq_read_data_short(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file);
+int sq_read_data_int(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file);
+int sq_read_data_float(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file);
 
 // One channel (from 1) into one buffer: sq_read_data for a list of one.
 int sq_read_ch(float *buffer, header640 h, int channel, int offset, int npoints, FILE *file);
@@ -101,5 +97,5 @@ int sq_get_filenumber(const char *path);
 // (a negative number leaves the base as it is). A null or empty `ext` is no
 // extension word. A result longer than 255 characters, or a number above 99,
 // is refused with a message: `dst` is then the empty text.
-void sq_find_filename(char *dst, const char *first, const char *second, const char *name,
-                      int number, const char *ext, int extnumber);
+void sq_find_filename(char *dst, const char *first, const char *second, const char *name, int number, const char *ext,
+                      int extnumber);

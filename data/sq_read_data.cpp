@@ -60,8 +60,7 @@ struct Matrix {
 
 // Builds the channel list, or reports why the request cannot be served.
 template <typename Out>
-bool make_channels(Channels &c, const header640 &h, const Out &out, int nch, const int *chlist,
-                   FILE *file)
+bool make_channels(Channels &c, const header640 &h, const Out &out, int nch, const int *chlist, FILE *file)
 {
     if (file == nullptr) {
         sq_warn("%s", no_file);
@@ -115,8 +114,7 @@ struct Short {
 inline std::int32_t swap32(std::int32_t v)
 {
     const auto u = static_cast<std::uint32_t>(v);
-    return static_cast<std::int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) |
-                                     (u << 24));
+    return static_cast<std::int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24));
 }
 
 struct Int {
@@ -168,8 +166,7 @@ struct Block {
 // `src` on, converted and scaled, into the stage from column `col`. The
 // compiler turns the second loop into vector transposes.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
-void transpose(const typename Type::stored *src, int n, const Block &b, int m, Stage &stage,
-               int col)
+void transpose(const typename Type::stored *src, int n, const Block &b, int m, Stage &stage, int col)
 {
     typename Type::stored rows[block_points][block_channels];
     for (int i = 0; i < m; ++i) {
@@ -203,8 +200,7 @@ void transpose_sse2(const std::int16_t *src, int n, const Block &b, int m, Stage
     for (int i = 0; i < whole; i += 4) {
         __m128i r[4];
         for (int q = 0; q < 4; ++q) {
-            r[q] = _mm_loadu_si128(
-                reinterpret_cast<const __m128i *>(first + static_cast<long long>(i + q) * n));
+            r[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + static_cast<long long>(i + q) * n));
             if (swap_each)
                 r[q] = _mm_or_si128(_mm_slli_epi16(r[q], 8), _mm_srli_epi16(r[q], 8));
         }
@@ -213,8 +209,8 @@ void transpose_sse2(const std::int16_t *src, int n, const Block &b, int m, Stage
         // channel of the pair in the low halves (x86 is little-endian).
         const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
         const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-        const __m128i pair[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
-                                 _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+        const __m128i pair[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                                 _mm_unpackhi_epi64(t2, t3)};
         for (int p = 0; p < 4; ++p) {
             __m128 low = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair[p], 16), 16));
             __m128 high = _mm_cvtepi32_ps(_mm_srai_epi32(pair[p], 16));
@@ -227,8 +223,8 @@ void transpose_sse2(const std::int16_t *src, int n, const Block &b, int m, Stage
         }
     }
     if (whole < m)
-        transpose<Short, swap_each, scaled, true>(src + static_cast<long long>(whole) * n, n, b,
-                                                  m - whole, stage, col + whole);
+        transpose<Short, swap_each, scaled, true>(src + static_cast<long long>(whole) * n, n, b, m - whole, stage,
+                                                  col + whole);
 }
 
 template <typename Type, bool swap_each, bool scaled>
@@ -243,8 +239,8 @@ void transpose_sse2(const std::int32_t *src, int n, const Block &b, int m, Stage
         for (int half = 0; half < 2; ++half) {
             __m128i r[4];
             for (int q = 0; q < 4; ++q) {
-                r[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(
-                    first + static_cast<long long>(i + q) * n + 4 * half));
+                r[q] = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i *>(first + static_cast<long long>(i + q) * n + 4 * half));
                 if (swap_each) {
                     const __m128i x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r[q], 0xB1), 0xB1);
                     r[q] = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
@@ -256,22 +252,20 @@ void transpose_sse2(const std::int32_t *src, int n, const Block &b, int m, Stage
                                        _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
             for (int p = 0; p < 4; ++p) {
                 const int j = 4 * half + p;
-                __m128 f = std::is_same<Type, Int>::value ? _mm_cvtepi32_ps(column[p])
-                                                          : _mm_castsi128_ps(column[p]);
+                __m128 f = std::is_same<Type, Int>::value ? _mm_cvtepi32_ps(column[p]) : _mm_castsi128_ps(column[p]);
                 if (scaled)
                     f = _mm_mul_ps(f, factor[j]);
                 _mm_store_ps(&stage.v[j][col + i], f);
             }
         }
     if (whole < m)
-        transpose<Type, swap_each, scaled, true>(src + static_cast<long long>(whole) * n, n, b,
-                                                 m - whole, stage, col + whole);
+        transpose<Type, swap_each, scaled, true>(src + static_cast<long long>(whole) * n, n, b, m - whole, stage,
+                                                 col + whole);
 }
 #endif
 
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
-void transpose_any(const typename Type::stored *src, int n, const Block &b, int m, Stage &stage,
-                   int col)
+void transpose_any(const typename Type::stored *src, int n, const Block &b, int m, Stage &stage, int col)
 {
 #if defined(MEG_SSE2)
     if (adjacent) {
@@ -317,8 +311,8 @@ void write_run(float *dst, const float *src, int len, bool stream)
 
 // Entries k0 to k0 + block_channels - 1 of the list, for `ntp` time points.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
-void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                const Rows &out, int k0, long long at, bool stream)
+void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Rows &out, int k0,
+                long long at, bool stream)
 {
     Stage stage;
     Block b;
@@ -331,8 +325,7 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
         const int len = static_cast<int>(ntp - t0 < run ? ntp - t0 : run);
         for (int t = 0; t < len; t += block_points) {
             const int m = len - t < block_points ? len - t : block_points;
-            transpose_any<Type, swap_each, scaled, adjacent>(chunk + (t0 + t) * n, n, b, m, stage,
-                                                             t);
+            transpose_any<Type, swap_each, scaled, adjacent>(chunk + (t0 + t) * n, n, b, m, stage, t);
         }
         for (int j = 0; j < block_channels; ++j)
             write_run(out.buffers[k0 + j] + at + t0, stage.v[j], len, stream);
@@ -353,8 +346,8 @@ bool adjacent_channels(const Channels &c, int k0)
 // blocks of the list as above, the entries left over one by one in tiles of
 // time points small enough to stay in the cache while each takes its values.
 template <typename Type, bool swap_each, bool scaled>
-void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                 const Rows &out, long long at, bool stream)
+void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Rows &out,
+                 long long at, bool stream)
 {
     const int blocked = c.count - c.count % block_channels;
     for (int k0 = 0; k0 < blocked; k0 += block_channels) {
@@ -394,8 +387,8 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
 // point (all channels in order, among others) are one loop the compiler
 // turns into vector code.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
-void gather(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-            const Matrix &out, long long at)
+void gather(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
+            long long at)
 {
     const int count = c.count;
     const int first = c.list[0] - 1;
@@ -420,8 +413,8 @@ bool adjacent_list(const Channels &c)
 }
 
 template <typename Type, bool swap_each, bool scaled>
-void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                 const Matrix &out, long long at, bool)
+void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
+                 long long at, bool)
 {
     if (adjacent_list(c))
         gather<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, at);
@@ -430,8 +423,8 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
 }
 
 template <typename Type, bool swap_each, typename Out>
-void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                     const Out &out, long long at, bool stream)
+void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Out &out,
+                     long long at, bool stream)
 {
     if (c.scaled)
         demultiplex<Type, swap_each, true>(chunk, n, ntp, c, out, at, stream);
@@ -444,10 +437,7 @@ void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, c
 // entries left over, unless they are a large part of the time point: then
 // one pass over the whole chunk is cheaper. Matrix reverses every value as
 // it takes it.
-bool swap_whole_chunk(const Channels &c, int n, const Rows &)
-{
-    return 4 * (c.count % block_channels) >= n;
-}
+bool swap_whole_chunk(const Channels &c, int n, const Rows &) { return 4 * (c.count % block_channels) >= n; }
 
 bool swap_whole_chunk(const Channels &, int, const Matrix &) { return false; }
 
@@ -467,8 +457,8 @@ void zero_tail(const Channels &c, const Matrix &out, int k, long long from, long
 // Time-multiplexed data: whole time points in chunks, each read at its own
 // position, that stay in the cache while the channels are sorted out of them.
 template <typename Type, typename Out>
-int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int offset,
-                     int npoints, FILE *file, bool swapped)
+int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int offset, int npoints, FILE *file,
+                     bool swapped)
 {
     using stored = typename Type::stored;
     const int n = h.nchan;
@@ -493,8 +483,7 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
     const bool swap_chunk = swapped && swap_whole_chunk(c, n, out);
     const bool swap_each = swapped && !swap_chunk;
     const bool stream =
-        static_cast<long long>(c.count) * span.points * static_cast<long long>(sizeof(float)) >=
-        stream_bytes;
+        static_cast<long long>(c.count) * span.points * static_cast<long long>(sizeof(float)) >= stream_bytes;
 
     long long done = 0;
     long long values = 0;
@@ -532,8 +521,7 @@ float *float_buffer(const Matrix &, int) { return nullptr; }
 // Stores the `got` values of entry k read channel by channel; `in_place`
 // when they were read into the entry's own float buffer.
 template <typename Type>
-void store_channel(const Channels &c, const Rows &rows, int k, const typename Type::stored *src,
-                   int got, bool in_place)
+void store_channel(const Channels &c, const Rows &rows, int k, const typename Type::stored *src, int got, bool in_place)
 {
     float *out = rows.buffers[k];
     const float factor = c.factor[k];
@@ -549,8 +537,7 @@ void store_channel(const Channels &c, const Rows &rows, int k, const typename Ty
 }
 
 template <typename Type>
-void store_channel(const Channels &c, const Matrix &matrix, int k,
-                   const typename Type::stored *src, int got, bool)
+void store_channel(const Channels &c, const Matrix &matrix, int k, const typename Type::stored *src, int got, bool)
 {
     double *out = matrix.values + k;
     const float factor = c.factor[k];
@@ -563,14 +550,12 @@ void store_channel(const Channels &c, const Matrix &matrix, int k,
 // Channel by channel: one positioned read per channel, into a temporary
 // buffer, or for floats going to float buffers straight into the caller's.
 template <typename Type, typename Out>
-int read_blocks(const header640 &h, const Channels &c, const Out &out, int offset, int npoints,
-                FILE *file, bool swapped, bool is_float)
+int read_blocks(const header640 &h, const Channels &c, const Out &out, int offset, int npoints, FILE *file,
+                bool swapped, bool is_float)
 {
     using stored = typename Type::stored;
     const long long width = sizeof(stored);
-    const long long stride = h.ave_alignement == 1
-                                 ? 64 * ((static_cast<long long>(h.ntpch) + 63) / 64)
-                                 : h.ntpch;
+    const long long stride = block_stride(h);
     const Span span = clamp_span(h.ntpch, npoints <= 0 ? h.ntpch : npoints, offset);
     if (span.points == 0)
         return 0;
@@ -622,61 +607,40 @@ void set_scale(const header640 &h, Channels &c)
 // Rejects the storage codes no reader exists for.
 bool readable_type(int data_type)
 {
-    switch (data_type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
+    if (storage_of(data_type).width != 0)
         return true;
-    case 7:
-        sq_warn("%s", msg::rtea);
-        return false;
-    case 8:
-        sq_warn("%s", msg::ascii);
-        return false;
-    default:
-        sq_warn(msg::unknown_type, data_type);
-        return false;
-    }
-}
-
-// Codes whose values are stored in the other byte order.
-bool swapped_type(int data_type)
-{
-    return data_type == 0 || data_type == 6 || data_type == 1 || data_type == 2;
-}
-
-template <typename Out>
-int read_multiplexed_any(const header640 &h, const Channels &c, const Out &out, int offset,
-                         int npoints, FILE *file)
-{
-    const bool swapped = swapped_type(h.data_type);
-    switch (h.data_type) {
-    case 0: case 3: case 6:
-        return read_multiplexed<Short>(h, c, out, offset, npoints, file, swapped);
-    case 1: case 4:
-        return read_multiplexed<Int>(h, c, out, offset, npoints, file, swapped);
-    default:
-        return read_multiplexed<Float>(h, c, out, offset, npoints, file, swapped);
+    switch (data_type) {
+    case 7: sq_warn("%s", msg::rtea); return false;
+    case 8: sq_warn("%s", msg::ascii); return false;
+    default: sq_warn(msg::unknown_type, data_type); return false;
     }
 }
 
 template <typename Out>
-int read_blocks_any(const header640 &h, const Channels &c, const Out &out, int offset,
-                    int npoints, FILE *file)
+int read_multiplexed_any(const header640 &h, const Channels &c, const Out &out, int offset, int npoints, FILE *file)
 {
-    const bool swapped = swapped_type(h.data_type);
-    switch (h.data_type) {
-    case 0: case 3: case 6:
-        return read_blocks<Short>(h, c, out, offset, npoints, file, swapped, false);
-    case 1: case 4:
-        return read_blocks<Int>(h, c, out, offset, npoints, file, swapped, false);
-    default:
-        return read_blocks<Float>(h, c, out, offset, npoints, file, swapped, true);
-    }
+    const Storage storage = storage_of(h.data_type);
+    if (storage.floats)
+        return read_multiplexed<Float>(h, c, out, offset, npoints, file, storage.swapped);
+    if (storage.width == 2)
+        return read_multiplexed<Short>(h, c, out, offset, npoints, file, storage.swapped);
+    return read_multiplexed<Int>(h, c, out, offset, npoints, file, storage.swapped);
+}
+
+template <typename Out>
+int read_blocks_any(const header640 &h, const Channels &c, const Out &out, int offset, int npoints, FILE *file)
+{
+    const Storage storage = storage_of(h.data_type);
+    if (storage.floats)
+        return read_blocks<Float>(h, c, out, offset, npoints, file, storage.swapped, true);
+    if (storage.width == 2)
+        return read_blocks<Short>(h, c, out, offset, npoints, file, storage.swapped, false);
+    return read_blocks<Int>(h, c, out, offset, npoints, file, storage.swapped, false);
 }
 
 // The reading of sq_read_data into either layout.
 template <typename Out>
-int read_any(const Out &out, const header640 &h, int nch, const int *chlist, int offset,
-             int npoints, FILE *file)
+int read_any(const Out &out, const header640 &h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     if (!readable_type(h.data_type))
         return 0;
@@ -695,8 +659,8 @@ int read_any(const Out &out, const header640 &h, int nch, const int *chlist, int
 // A per-type reader called on its own: the codes of the other types are read
 // as this type, reversed only for this type's swapped code.
 template <typename Type>
-int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, int offset,
-               int npoints, FILE *file, int swapped_code, int also_swapped)
+int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, int offset, int npoints, FILE *file,
+               int swapped_code, int also_swapped)
 {
     Channels c;
     const Rows out{buffers};
@@ -706,40 +670,36 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
     return read_multiplexed<Type>(h, c, out, offset, npoints, file, swapped);
 }
 
-} // namespace
+}  // namespace
 
-int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist,
-                     int offset, int npoints, FILE *file)
+int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist, int offset, int npoints,
+                     FILE *file)
 {
     return read_any(Rows{buffers}, h, nch, chlist, offset, npoints, file);
 }
 
-int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist,
-                        int offset, int npoints, FILE *file)
+int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist, int offset, int npoints,
+                        FILE *file)
 {
     return read_any(Matrix{matrix}, h, nch, chlist, offset, npoints, file);
 }
 
-int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                 int npoints, FILE *file)
+int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     return sq_read_data_ref(buffers, h, nch, chlist, offset, npoints, file);
 }
 
-int sq_read_data_short(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                       int npoints, FILE *file)
+int sq_read_data_short(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     return read_typed<Short>(buffers, h, nch, chlist, offset, npoints, file, 0, 6);
 }
 
-int sq_read_data_int(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                     int npoints, FILE *file)
+int sq_read_data_int(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     return read_typed<Int>(buffers, h, nch, chlist, offset, npoints, file, 1, 1);
 }
 
-int sq_read_data_float(float **buffers, header640 h, int nch, const int *chlist, int offset,
-                       int npoints, FILE *file)
+int sq_read_data_float(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     return read_typed<Float>(buffers, h, nch, chlist, offset, npoints, file, 2, 2);
 }

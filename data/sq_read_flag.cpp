@@ -8,6 +8,7 @@
 #include <new>
 
 #include "data/sq_read_common.h"
+#include "data/sq_recording.h"
 #include "header/sq_lib_conv.h"
 
 using namespace sq_read_detail;
@@ -26,11 +27,11 @@ void report_progress(long long done, long long total)
 }
 
 template <typename Stored>
-int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoints, FILE *file,
-              bool swapped)
+int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoints, FILE *file, bool swapped)
 {
+    // Time-multiplexed: one time point's values follow the last one's.
     const long long n = h.nchan;
-    const Span span = clamp_span(h.ntpdata, npoints, offset);
+    const Span span = clamp_span(sq_points_stored(h), npoints, offset);
     if (span.points == 0)
         return 0;
 
@@ -85,7 +86,7 @@ int read_flag(int *buffer, const header640 &h, int channel, int offset, int npoi
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npoints, FILE *file)
 {
@@ -93,15 +94,9 @@ int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npo
         sq_warn("%s", msg::flag_layout);
         return 0;
     }
-    int width;
-    switch (h.data_type) {
-    case 0: case 3: case 6:
-        width = 2;
-        break;
-    case 1: case 4:
-        width = 4;
-        break;
-    default:
+    // Integers only.
+    const Storage storage = storage_of(h.data_type);
+    if (storage.width == 0 || storage.floats) {
         sq_warn(msg::flag_type, h.data_type);
         return 0;
     }
@@ -115,10 +110,9 @@ int sq_read_data_flag(int *buffer, header640 h, int channel, int offset, int npo
     }
     if (buffer == nullptr || file == nullptr)
         return 0;
-    const bool swapped = h.data_type == 0 || h.data_type == 6 || h.data_type == 1;
-    if (width == 2)
-        return read_flag<std::int16_t>(buffer, h, channel, offset, npoints, file, swapped);
-    return read_flag<std::int32_t>(buffer, h, channel, offset, npoints, file, swapped);
+    if (storage.width == 2)
+        return read_flag<std::int16_t>(buffer, h, channel, offset, npoints, file, storage.swapped);
+    return read_flag<std::int32_t>(buffer, h, channel, offset, npoints, file, storage.swapped);
 }
 
 int sq_read_ch(float *buffer, header640 h, int channel, int offset, int npoints, FILE *file)

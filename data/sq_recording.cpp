@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/sq_lib_file.h"
+#include "data/sq_read_common.h"
 #include "header/sq_lib_header.h"
 #include "support/rk_platform.h"
 #include "support/rk_stream.h"
@@ -27,6 +28,9 @@ struct sq_recording {
     long long size = -1;  // bytes of the file when it was opened; -1 when unknown
     mutable std::shared_mutex lock;
 };
+
+using sq_read_detail::block_stride;
+using sq_read_detail::storage_of;
 
 namespace {
 
@@ -56,26 +60,6 @@ sq_status ok(sq_result *result)
     return SQ_OK;
 }
 
-// Bytes of one stored value, 0 for the codes the sample reader has no path for.
-int value_width(int data_type)
-{
-    switch (data_type) {
-    case 0:
-    case 3:
-    case 6: return 2;
-    case 1:
-    case 2:
-    case 4:
-    case 5: return 4;
-    default: return 0;
-    }
-}
-
-long long block_stride(const header640 &h)
-{
-    return h.ave_alignement == 1 ? 64 * ((static_cast<long long>(h.ntpch) + 63) / 64) : h.ntpch;
-}
-
 sq_status refuse_closed(const sq_recording *r, sq_result *result)
 {
     return fail(result, SQ_CLOSED, 0, "%s: I/O operation on a closed recording", r->path.c_str());
@@ -89,7 +73,7 @@ sq_status readable(const sq_recording *r, sq_result *result)
         return fail(result, SQ_UNREADABLE, 0, "%s: samples stored as RTE-A floats (data_type 7) cannot be read", path);
     if (h.data_type == 8)
         return fail(result, SQ_UNREADABLE, 0, "%s: samples stored as ASCII text (data_type 8) cannot be read", path);
-    if (value_width(h.data_type) == 0)
+    if (storage_of(h.data_type).width == 0)
         return fail(result, SQ_UNREADABLE, 0, "%s: unknown storage code data_type %d", path, h.data_type);
     if (h.multiplexed_data != 0 && h.multiplexed_data != 1)
         return fail(result, SQ_UNREADABLE, 0, "%s: multiplexed_data %d names no sample layout (0 or 1)", path,
@@ -105,7 +89,7 @@ sq_status held(const sq_recording *r, const int *channels, std::size_t n, int of
     if (r->size < 0)
         return ok(result);
     const header640 &h = r->header;
-    const long long width = value_width(h.data_type);
+    const long long width = storage_of(h.data_type).width;
     const long long last = static_cast<long long>(offset) + npoints;  // one past the span
     if (h.multiplexed_data == 1) {
         if (h.start_data + last * h.nchan * width > r->size) {
@@ -180,6 +164,20 @@ int sq_points_stored(const header640 &h)
     return points > 0 ? points : 0;
 }
 
+int sq_readable_storage_codes(int *out, int capacity)
+{
+    // The codes a header can name: 0 to 8.
+    constexpr int codes_named = 9;
+    int count = 0;
+    for (int code = 0; code < codes_named; ++code)
+        if (storage_of(code).width != 0) {
+            if (count < capacity)
+                out[count] = code;
+            ++count;
+        }
+    return count;
+}
+
 sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *result)
 {
     std::unique_ptr<sq_recording> r(new (std::nothrow) sq_recording);
@@ -251,7 +249,7 @@ sq_layout sq_recording_layout(const sq_recording *r)
     layout.points_stored = sq_points_stored(h);
     if (readable(r, nullptr) != SQ_OK)
         return layout;
-    layout.value_width = value_width(h.data_type);
+    layout.value_width = storage_of(h.data_type).width;
     layout.stride = layout.multiplexed ? h.nchan : block_stride(h);
     long long points = layout.points_stored;
     if (r->size >= 0) {

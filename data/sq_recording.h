@@ -76,6 +76,11 @@ struct sq_layout {
 // below 0.
 int sq_points_stored(const header640 &h);
 
+// The storage codes (data_type) whose samples the library reads, in
+// increasing order: writes at most `capacity` of them into `out` and gives
+// how many there are.
+int sq_readable_storage_codes(int *out, int capacity);
+
 // The layout of `recording`; its points_held is within 0 and points_stored
 // (0 when the samples have no reader).
 sq_layout sq_recording_layout(const sq_recording *recording);

@@ -22,8 +22,7 @@ int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints,
 // was. Puts the header's nchan into `nchan` and returns -2, reading nothing,
 // when an entry of `list` lies outside 1 to nchan of a header that
 // describes channels (nchan 1 to 640).
-int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path,
-                            int *nchan);
+int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path, int *nchan);
 
 // Copies the file name `array` into `name` (`size` bytes, zero-terminated)
 // and returns true when it is one: a char row (or an empty char array, which
@@ -49,7 +48,7 @@ constexpr const char *too_many_channels = "megreader:TooManyChannels";
 constexpr const char *no_configuration = "megreader:NoConfiguration";
 constexpr const char *unknown_format = "megreader:UnknownFormat";
 constexpr const char *unreadable = "megreader:Unreadable";
-} // namespace sq_error_id
+}  // namespace sq_error_id
 
 // Raises the host error `message` (taken as it is, never as a format) with
 // the identifier `id`; the host ends the call there.

@@ -22,7 +22,7 @@ mxArray *string_text(const mxArray *array)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 bool sq_take_name(const mxArray *array, char *name, mwSize size)
 {
@@ -59,8 +59,8 @@ bool sq_name_too_long(const mxArray *array, mwSize size)
         mxDestroyArray(text);
         return too_long;
     }
-    return mxIsChar(array) && mxGetNumberOfDimensions(array) == 2 && mxGetM(array) <= 1 &&
-           size > 0 && mxGetNumberOfElements(array) >= static_cast<std::size_t>(size);
+    return mxIsChar(array) && mxGetNumberOfDimensions(array) == 2 && mxGetM(array) <= 1 && size > 0 &&
+           mxGetNumberOfElements(array) >= static_cast<std::size_t>(size);
 }
 
 void sq_raise(const char *id, const char *message) { mexErrMsgIdAndTxt(id, "%s", message); }

@@ -1,6 +1,7 @@
 // The toolbox's plug-in megft_recording: what the library says of a
 // recording (channel kinds, coils, SI units and factors, the trigger
-// channel, the time points stored and held, segments and trials), so that
+// channel, the time points stored and held, segments and trials, the
+// storage codes whose samples it reads), so that
 // the toolbox only converts those answers into FieldTrip's words; with it
 // the header struct of megmeta, and the samples of a span scaled by the
 // toolbox's factors. Each call opens the recording once and prints nothing:
@@ -145,8 +146,10 @@ mxArray *describe(const sq_recording *r)
         factors.push_back(channel.unit.factor);
     }
     const sq_layout layout = sq_recording_layout(r);
+    int readable[16];
+    const int codes = std::min(sq_readable_storage_codes(readable, 16), 16);
     static const char *names[] = {"kind",          "coils",       "unit",     "factor", "trigger",
-                                  "points_stored", "points_held", "segments", "trials"};
+                                  "points_stored", "points_held", "segments", "trials", "storage_codes"};
     mxArray *s = table(names);
     mxSetField(s, 0, "kind", mxCreateCharMatrixFromStrings(kinds.size(), kinds.data()));
     mxSetField(s, 0, "coils", column(coils));
@@ -157,6 +160,7 @@ mxArray *describe(const sq_recording *r)
     mxSetField(s, 0, "points_held", mxCreateDoubleScalar(layout.points_held));
     mxSetField(s, 0, "segments", spans(r, false));
     mxSetField(s, 0, "trials", spans(r, true));
+    mxSetField(s, 0, "storage_codes", column(std::vector<double>(readable, readable + codes)));
     return s;
 }
 

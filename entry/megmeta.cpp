@@ -57,7 +57,7 @@ Failure read_header_struct(const mxArray *input, mxArray **out)
     return failure;
 }
 
-} // namespace
+}  // namespace
 
 int biomagreader(header640 *header, char *path)
 {

@@ -98,8 +98,7 @@ bool refused(const mxArray *array, const char *what, bool scalar, char *message,
 
 bool arguments_refused(const mxArray *const prhs[], char *message, std::size_t size)
 {
-    return refused(prhs[0], "channel list", false, message, size) ||
-           refused(prhs[1], "offset", true, message, size) ||
+    return refused(prhs[0], "channel list", false, message, size) || refused(prhs[1], "offset", true, message, size) ||
            refused(prhs[2], "number of points", true, message, size);
 }
 
@@ -130,7 +129,7 @@ bool configuration_present() { return iniFilePtr(rk_openBrowserIni(iniHomeOrDriv
 // configuration file: the call returns nothing).
 struct Outcome {
     mxArray *matrix = nullptr;
-    const char *id = nullptr; // of the error, when there is one
+    const char *id = nullptr;  // of the error, when there is one
     char error[128] = "";
 
     template <typename... Values>
@@ -244,7 +243,7 @@ sq_recording *open_recording(char *path)
     return recording;
 }
 
-} // namespace
+}  // namespace
 
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path)
 {
@@ -256,8 +255,7 @@ int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints,
     return status == SQ_OK ? 0 : -1;
 }
 
-int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path,
-                            int *nchan)
+int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path, int *nchan)
 {
     sq_recording *recording = open_recording(path);
     if (recording == nullptr)

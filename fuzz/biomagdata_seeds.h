@@ -10,8 +10,7 @@
 
 namespace fuzz {
 
-inline void write_biomagdata(const std::string &dir, const std::string &name,
-                             const fixtures::BiomagDataRecording &r)
+inline void write_biomagdata(const std::string &dir, const std::string &name, const fixtures::BiomagDataRecording &r)
 {
     fuzz::write_seed(dir, name, fixtures::biomagdata_text(r) + fixtures::biomagdata_samples(r));
 }
@@ -74,4 +73,4 @@ inline int write_biomagdata_seeds(fixtures::BiomagDataFormat format, int argc, c
     return 0;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -43,4 +43,4 @@ inline void calibration_site()
     (void)made;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

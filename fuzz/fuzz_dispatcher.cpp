@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <new>
 
 #include "fuzz/calibration_site.h"
 #include "fuzz/fuzz_input.h"

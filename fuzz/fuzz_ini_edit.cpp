@@ -77,12 +77,8 @@ std::string expected_text(iniTypeKey type, const void *value)
 {
     char text[512];
     switch (type) {
-    case iniInt:
-        std::snprintf(text, sizeof text, "%i", *static_cast<const int32_t *>(value));
-        break;
-    case iniDouble:
-        std::snprintf(text, sizeof text, "%.3f", *static_cast<const double *>(value));
-        break;
+    case iniInt: std::snprintf(text, sizeof text, "%i", *static_cast<const int32_t *>(value)); break;
+    case iniDouble: std::snprintf(text, sizeof text, "%.3f", *static_cast<const double *>(value)); break;
     case iniFloat:
         std::snprintf(text, sizeof text, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
         break;
@@ -118,7 +114,7 @@ struct Written {
     std::string text;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -133,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t control = data[0];
     const iniOpenType mode = control & 1 ? iniEditInPlace : iniEdit;
     const auto type = static_cast<iniTypeKey>((control >> 1) % 5);
-    const int save = (control >> 4) % 3; // 0 by the mode, 1 saveDir, 2 saveAsNamed
-    const int lies = (control >> 4) / 3 % 3; // 0 alone, 1 hard-linked, 2 no home folder
+    const int save = (control >> 4) % 3;      // 0 by the mode, 1 saveDir, 2 saveAsNamed
+    const int lies = (control >> 4) / 3 % 3;  // 0 alone, 1 hard-linked, 2 no home folder
     const bool missing = control & 0x80;
     ++data;
     --size;
@@ -180,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     iniFilePtr ini(rk_iniOpen(source().c_str(), mode));
     if (!ini)
-        return 0; // more lines than a table holds
+        return 0;  // more lines than a table holds
     std::vector<Written> written;
     for (const std::string &s : sections) {
         for (const std::string &k : keys) {
@@ -208,16 +204,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const Written &w : written) {
         if (w.section.empty())
-            continue; // set again later
+            continue;  // set again later
         char read[RK_INI_LINE_SIZE];
         if (rk_iniReadValue(back.get(), w.section.c_str(), w.key.c_str(), iniString, read) == nullptr) {
-            std::fprintf(stderr, "[%s] %s set, but not found in the saved file\n", w.section.c_str(),
-                         w.key.c_str());
+            std::fprintf(stderr, "[%s] %s set, but not found in the saved file\n", w.section.c_str(), w.key.c_str());
             std::abort();
         }
         if (w.text != read) {
-            std::fprintf(stderr, "[%s] %s set to \"%s\", read back as \"%s\"\n", w.section.c_str(),
-                         w.key.c_str(), w.text.c_str(), read);
+            std::fprintf(stderr, "[%s] %s set to \"%s\", read back as \"%s\"\n", w.section.c_str(), w.key.c_str(),
+                         w.text.c_str(), read);
             std::abort();
         }
     }

@@ -40,10 +40,7 @@ const std::string &home()
 
 // The text in a heap block of exactly its size, so that the sanitizer sees
 // any access past its end.
-std::vector<char> exact_copy(const char *text, std::size_t n)
-{
-    return std::vector<char>(text, text + n);
-}
+std::vector<char> exact_copy(const char *text, std::size_t n) { return std::vector<char>(text, text + n); }
 
 void add_name(std::vector<std::string> &names, const char *name)
 {
@@ -55,12 +52,11 @@ void add_name(std::vector<std::string> &names, const char *name)
 // Value storage of exactly the size of the type, filled with a mark.
 std::vector<unsigned char> storage(iniTypeKey type)
 {
-    static const std::size_t sizes[] = {sizeof(int32_t), sizeof(double), sizeof(float), 1,
-                                        RK_INI_LINE_SIZE};
+    static const std::size_t sizes[] = {sizeof(int32_t), sizeof(double), sizeof(float), 1, RK_INI_LINE_SIZE};
     return std::vector<unsigned char>(sizes[type], 0xA5);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -98,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     iniFilePtr ini(rk_openBrowserIni());
     if (!ini)
-        std::abort(); // the file was just written
+        std::abort();  // the file was just written
     // Each lookup reads the whole file: a large file gets two, so that an
     // input's time stays that of the library reading it once or twice.
     const int most = size > kLargeFile ? 2 : 16;
@@ -112,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             void *found = rk_iniReadValue(ini.get(), s.c_str(), k.c_str(), type, value.data());
             if (found != nullptr && found != value.data())
                 std::abort();
-            if (found != nullptr && type == iniString &&
-                std::memchr(value.data(), '\0', value.size()) == nullptr)
+            if (found != nullptr && type == iniString && std::memchr(value.data(), '\0', value.size()) == nullptr)
                 std::abort();
         }
     }

@@ -79,10 +79,7 @@ inline const char *seed_folder(int argc, char **argv)
 // that scripts/fuzz.sh runs once each, under the one-second limit, before
 // fuzzing. They stay out of the corpus, where their size would slow every
 // mutation. Empty when the writer was not given one.
-inline std::string hostile_folder(int argc, char **argv)
-{
-    return argc == 3 ? argv[2] : "";
-}
+inline std::string hostile_folder(int argc, char **argv) { return argc == 3 ? argv[2] : ""; }
 
 // Writes one seed file `name` into `folder`; ends the program on failure.
 inline void write_seed(const std::string &folder, const std::string &name, const std::string &bytes)
@@ -100,4 +97,4 @@ inline void write_hostile(const std::string &folder, const std::string &name, co
         write_seed(folder, name, bytes);
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -31,7 +31,7 @@ std::vector<char> name_text(int variant)
     return std::vector<char>(n.c_str(), n.c_str() + n.size() + 1);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::vector<double *> rows(std::max<std::size_t>(storage.size(), 1), nullptr);
         for (std::size_t i = 0; i < storage.size(); ++i)
             rows[i] = storage[i].data();
-        result = rk_IO::loadBinary(no_destination ? static_cast<double *const *>(nullptr) : rows.data(),
-                                   name.data(), raw, dims_out, rows_room, cols_room);
+        result = rk_IO::loadBinary(no_destination ? static_cast<double *const *>(nullptr) : rows.data(), name.data(),
+                                   raw, dims_out, rows_room, cols_room);
         if (result == 0 && want_dims && !no_destination && (dims[0] > rows_room || dims[1] > cols_room))
             std::abort();
         values_needed = sizeof(double);
@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     case 1: {
         std::vector<double> flat(std::max<std::size_t>(room, 1));
-        result = rk_IO::loadBinary(no_destination ? static_cast<double *>(nullptr) : flat.data(), name.data(),
-                                   raw, dims_out, room);
+        result = rk_IO::loadBinary(no_destination ? static_cast<double *>(nullptr) : flat.data(), name.data(), raw,
+                                   dims_out, room);
         values_needed = sizeof(double);
         break;
     }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::vector<float> flat(std::max<std::size_t>(room, 1));
         result = rk_IO::loadBinary(flat.data(), name.data(), raw, dims_out, room);
         if (result == 0 && old_name)
-            std::abort(); // the float loader has no ".dim" name
+            std::abort();  // the float loader has no ".dim" name
         values_needed = sizeof(float);
         break;
     }
@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (dims[0] < 0 || dims[1] < 0)
             std::abort();
         const bool read_values = loader == 2 || loader == 3 || !no_destination;
-        if (read_values && static_cast<std::uint64_t>(dims[0]) * static_cast<std::uint64_t>(dims[1]) >
-                               values_size / values_needed)
+        if (read_values &&
+            static_cast<std::uint64_t>(dims[0]) * static_cast<std::uint64_t>(dims[1]) > values_size / values_needed)
             std::abort();
         if ((loader == 1 || loader == 2) && !no_destination &&
             static_cast<std::uint64_t>(dims[0]) * static_cast<std::uint64_t>(dims[1]) > room)

@@ -34,8 +34,7 @@ const Site &site()
     static const Site s = [] {
         const std::string &dir = fuzz::scratch_dir();
         setenv("HOME", dir.c_str(), 1);
-        fixtures::write_file(dir + "/browser.ini",
-                             "[paths]\ndata_root = " + dir + "/data/\nraw_data = " + dir + "\n");
+        fixtures::write_file(dir + "/browser.ini", "[paths]\ndata_root = " + dir + "/data/\nraw_data = " + dir + "\n");
         Site made;
         made.raw = dir + "/sbjt0101.raw";
         made.raw_bytes = fixtures::header640_bytes(*fuzz::master_site_raw_header());
@@ -49,7 +48,7 @@ const Site &site()
     return s;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -42,19 +42,18 @@ const std::string &cal()
 
 struct Layout {
     int isns;
-    const char *prefix;   // of the dated file, null for a built-in layout
-    const char *fallback; // fixed name, null for none
+    const char *prefix;    // of the dated file, null for a built-in layout
+    const char *fallback;  // fixed name, null for none
 };
 
 // The measured layouts, the built-in ones and one code that is neither.
 constexpr Layout kLayouts[] = {
-    {45, "pos045", nullptr},         {55, "pos55", "chpos_55.dat"},
-    {153, "pos153", "chpos_153.dat"}, {154, "pos154", "chpos_154.dat"},
-    {28, nullptr, nullptr},          {31, nullptr, nullptr},
-    {36, nullptr, nullptr},          {99, nullptr, nullptr},
+    {45, "pos045", nullptr},          {55, "pos55", "chpos_55.dat"}, {153, "pos153", "chpos_153.dat"},
+    {154, "pos154", "chpos_154.dat"}, {28, nullptr, nullptr},        {31, nullptr, nullptr},
+    {36, nullptr, nullptr},           {99, nullptr, nullptr},
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -45,7 +45,7 @@ const std::string &recording()
 constexpr long long max_points = 1 << 20;
 constexpr long long max_values = (1 << 22) + (1 << 16);
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool in_memory = (static_cast<unsigned>(r.reader) / fuzz::reader_count) % 2 == 1;
     const bool one = reader == fuzz::reader_channel || reader == fuzz::reader_flag;
     // What a caller must hold, as the readers' comments promise it.
-    const bool blocks = (reader == fuzz::reader_data || reader == fuzz::reader_channel ||
-                         reader == fuzz::reader_matrix) &&
-                        r.multiplexed_data == 0;
+    const bool blocks =
+        (reader == fuzz::reader_data || reader == fuzz::reader_channel || reader == fuzz::reader_matrix) &&
+        r.multiplexed_data == 0;
     long long points = r.npoints > 0 ? r.npoints : (blocks ? r.ntpch : 0);
     if (points < 0)
         points = 0;
@@ -103,21 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int channel = r.chlist[0];
     int got = 0;
     switch (reader) {
-    case fuzz::reader_data:
-        got = sq_read_data_ref(buffers.data(), *h, r.nch, list, r.offset, r.npoints, file);
-        break;
+    case fuzz::reader_data: got = sq_read_data_ref(buffers.data(), *h, r.nch, list, r.offset, r.npoints, file); break;
     case fuzz::reader_short:
         got = sq_read_data_short(buffers.data(), *h, r.nch, list, r.offset, r.npoints, file);
         break;
-    case fuzz::reader_int:
-        got = sq_read_data_int(buffers.data(), *h, r.nch, list, r.offset, r.npoints, file);
-        break;
+    case fuzz::reader_int: got = sq_read_data_int(buffers.data(), *h, r.nch, list, r.offset, r.npoints, file); break;
     case fuzz::reader_float:
         got = sq_read_data_float(buffers.data(), *h, r.nch, list, r.offset, r.npoints, file);
         break;
-    case fuzz::reader_channel:
-        got = sq_read_ch(buffers[0], *h, channel, r.offset, r.npoints, file);
-        break;
+    case fuzz::reader_channel: got = sq_read_ch(buffers[0], *h, channel, r.offset, r.npoints, file); break;
     case fuzz::reader_flag: {
         std::unique_ptr<int[]> values(new int[points]);
         got = sq_read_data_flag(values.get(), *h, channel, r.offset, r.npoints, file);

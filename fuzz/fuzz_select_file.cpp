@@ -59,8 +59,8 @@ void empty_cal()
 
 bool file_name(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." && name.size() <= 255 &&
-           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.size() <= 255 && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 std::vector<char> exact(const std::string &text)
@@ -73,7 +73,7 @@ std::vector<char> exact(const std::string &text)
 bool name_date(const std::string &name, int32_t &d, int32_t &m, int32_t &y)
 {
     std::string eight = name.size() > 7 ? name.substr(7, 8) : std::string();
-    eight = eight.c_str(); // up to a NUL byte, as a C text
+    eight = eight.c_str();  // up to a NUL byte, as a C text
     std::vector<char> text = exact(eight);
     d = m = y = 0;
     return rk_readDate(rk_reverseDate(text.data()), d, m, y);
@@ -138,7 +138,7 @@ void check_list(const std::vector<std::string> &names, bool by_name, int32_t d, 
             if (later(prev, n->day, n->month, n->year))
                 std::abort();
             if (!later(n, prev->day, prev->month, prev->year) && added.at(prev) > added.at(n))
-                std::abort(); // equal dates changed their order
+                std::abort();  // equal dates changed their order
         }
         if (!later(n, d, m, y)) {
             expected = n;
@@ -151,7 +151,7 @@ void check_list(const std::vector<std::string> &names, bool by_name, int32_t d, 
         std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         node.month = nm;
         node.year = ny;
         if (later(&node, d, m, y))
-            std::abort(); // chosen a file dated after the measurement
+            std::abort();  // chosen a file dated after the measurement
     }
     return 0;
 }

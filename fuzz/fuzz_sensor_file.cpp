@@ -38,7 +38,7 @@ std::vector<PARAMS> walk(rkSensorData &s)
     return all;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -77,4 +77,4 @@ inline std::vector<std::pair<std::string, std::string>> ini_hostile_files()
     return files;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

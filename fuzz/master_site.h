@@ -22,4 +22,4 @@ inline std::unique_ptr<header640> master_site_raw_header()
     return h;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

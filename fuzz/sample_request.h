@@ -11,13 +11,13 @@
 namespace fuzz {
 
 enum SampleReader : std::int32_t {
-    reader_data = 0,   // sq_read_data_ref
-    reader_short,      // sq_read_data_short
-    reader_int,        // sq_read_data_int
-    reader_float,      // sq_read_data_float
-    reader_channel,    // sq_read_ch
-    reader_flag,       // sq_read_data_flag
-    reader_matrix,     // sq_read_data_matrix
+    reader_data = 0,  // sq_read_data_ref
+    reader_short,     // sq_read_data_short
+    reader_int,       // sq_read_data_int
+    reader_float,     // sq_read_data_float
+    reader_channel,   // sq_read_ch
+    reader_flag,      // sq_read_data_flag
+    reader_matrix,    // sq_read_data_matrix
     reader_count
 };
 
@@ -53,4 +53,4 @@ inline std::string sample_request_bytes(const SampleRequest &r)
 constexpr int sample_file_nchan = 8;
 constexpr int sample_file_ntp = 256;
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -15,7 +15,7 @@ void write(const std::string &dir, const std::string &name, const RunfileRecordi
     fuzz::write_seed(dir, name, runfile_text(r) + runfile_samples(r));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

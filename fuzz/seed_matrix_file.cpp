@@ -13,11 +13,11 @@ namespace {
 // Control byte, room, length of the dimensions file, its bytes, the values.
 std::string input(unsigned char control, unsigned char room, const std::string &dims, const std::string &values)
 {
-    return std::string(1, static_cast<char>(control)) + static_cast<char>(room) +
-           static_cast<char>(dims.size()) + dims + values;
+    return std::string(1, static_cast<char>(control)) + static_cast<char>(room) + static_cast<char>(dims.size()) +
+           dims + values;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -60,9 +60,17 @@ int main(int argc, char **argv)
     auto ints = [](std::vector<int> v) {
         return std::string(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(int));
     };
-    const std::string lies[] = {ints({-1, 3}), ints({2, -3}), ints({0, 0}), ints({INT32_MAX, INT32_MAX}),
-                                ints({1 << 30, 0}), ints({0, INT32_MAX}), ints({3, 3}), ints({2}), "",
-                                ints({2, 3, 4}), ints({INT32_MIN, INT32_MIN})};
+    const std::string lies[] = {ints({-1, 3}),
+                                ints({2, -3}),
+                                ints({0, 0}),
+                                ints({INT32_MAX, INT32_MAX}),
+                                ints({1 << 30, 0}),
+                                ints({0, INT32_MAX}),
+                                ints({3, 3}),
+                                ints({2}),
+                                "",
+                                ints({2, 3, 4}),
+                                ints({INT32_MIN, INT32_MIN})};
     for (const std::string &d : lies)
         for (unsigned char c : {0x00, 0x01, 0x03, 0x07, 0x12})
             fuzz::write_seed(out, "lie" + std::to_string(n++), input(c, 0x32, d, six));

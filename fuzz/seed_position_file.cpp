@@ -21,7 +21,7 @@ std::string input(unsigned char control, int32_t ich, const std::string &date, c
     return bytes + date + text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

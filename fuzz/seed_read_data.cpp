@@ -32,7 +32,7 @@ SampleRequest base()
     return r;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

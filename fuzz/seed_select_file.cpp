@@ -19,9 +19,9 @@ int main(int argc, char **argv)
     names += dated_position_name("pos55", "20080101") + "\n" + dated_position_name("pos153", "2008MAR1") + "\n";
     names += "pos153\nother_20080315.dat\n";
 
-    const std::vector<std::string> dates = {"15MAR2008",     "14MAR2008",   "09JAN2007",      "15/03/2008",
-                                            "15-MAR-2008",   "15 march 2008", "15032008",     "15GENNAIO2008",
-                                            "08/13/2008",    "09/3/2008",   ""};
+    const std::vector<std::string> dates = {"15MAR2008",   "14MAR2008",     "09JAN2007", "15/03/2008",
+                                            "15-MAR-2008", "15 march 2008", "15032008",  "15GENNAIO2008",
+                                            "08/13/2008",  "09/3/2008",     ""};
     int n = 0;
     for (const std::string &date : dates) {
         // Byte 0: listing on for every other seed, name rooms of 256 and 64.
@@ -29,8 +29,9 @@ int main(int argc, char **argv)
         fuzz::write_seed(dir, "date" + std::to_string(n++), std::string(1, control) + date + "\npos153\n" + names);
     }
     // Malformed dates and months, and a long list in reverse date order.
-    const char *const malformed[] = {"15XX2008", "1", "15MAR", "\xff\xff\xff\xff\xff\xff\xff", "1A2008",
-                                     "15 0 2008", "15//2008", "15MARZOO2008", "99999999999"};
+    const char *const malformed[] = {"15XX2008",   "1",         "15MAR",    "\xff\xff\xff\xff\xff\xff\xff",
+                                     "1A2008",     "15 0 2008", "15//2008", "15MARZOO2008",
+                                     "99999999999"};
     for (const char *date : malformed)
         fuzz::write_seed(dir, "malformed" + std::to_string(n++), std::string(1, '\0') + date + "\npos153\n" + names);
     // Lists in reverse date order: a few years in the corpus, two centuries

@@ -2,8 +2,8 @@
 // the same files ending before their count and inside a record.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "buffers/rkSensorData.h"
@@ -25,7 +25,7 @@ std::string saved(rkSensorData &s)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,8 +34,8 @@ int main(int argc, char **argv)
     fuzz::write_seed(dir, "empty", saved(s));
     const int flags[] = {0, 1, 0, 10, 3};
     for (int n = 0; n < 5; ++n) {
-        s.addSensor(n == 2 ? "A_NAME_OF_NINETEEN_" : "S", 10 + n, n, 10.0 * n, 100.0 * n, -n, 0, 1, n, 2 * n,
-                    3 * n, 0.5 * n, 0.25, 0.125);
+        s.addSensor(n == 2 ? "A_NAME_OF_NINETEEN_" : "S", 10 + n, n, 10.0 * n, 100.0 * n, -n, 0, 1, n, 2 * n, 3 * n,
+                    0.5 * n, 0.25, 0.125);
         s.setSensorFlag(10 + n, flags[n]);
     }
     const std::string five = saved(s);

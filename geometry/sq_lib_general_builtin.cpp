@@ -49,8 +49,7 @@ struct fixed_coil {
 };
 
 // Channel 1 of codes 35 and 36, and its second coil for code 35.
-constexpr fixed_coil first_35 = {{31.935873f, -55.31456f, -14.931688f},
-                                 {0.2348226f, -0.4067247f, 0.88285524f}};
+constexpr fixed_coil first_35 = {{31.935873f, -55.31456f, -14.931688f}, {0.2348226f, -0.4067247f, 0.88285524f}};
 constexpr float first_35_top[3] = {67.15926f, -116.323265f, 116.4966f};
 
 // Fixed first coils of the reference channels, by layout index.
@@ -155,8 +154,8 @@ void build_inner(ch_info &c, int a, int isns)
 // A ring coil: its position at azimuth `at` on a circle of `ring_radius` at
 // height z, its orientation at azimuth `facing` with horizontal and
 // vertical parts.
-void set_ring_coil(position &p, double at, double facing, double ring_radius, float z,
-                   double horizontal, float vertical)
+void set_ring_coil(position &p, double at, double facing, double ring_radius, float z, double horizontal,
+                   float vertical)
 {
     p.r_s.comp[0] = static_cast<float>(ring_radius * std::cos(at));
     p.r_s.comp[1] = static_cast<float>(ring_radius * std::sin(at));
@@ -172,12 +171,10 @@ void build_outer(ch_info &c, int a, int isns)
     const float length = (a == 20 || a == 21) ? 190.0f : 150.0f;
 
     switch (isns) {
-    case 28: // a pair of coils side by side on the ring
+    case 28:  // a pair of coils side by side on the ring
         set_gradiometer(c);
-        set_ring_coil(c.pos[0], phi - pair_half_angle, phi, ring_radius_135, ring_z_135, sin_outer,
-                      cos_outer);
-        set_ring_coil(c.pos[1], phi + pair_half_angle, phi, ring_radius_135, ring_z_135, sin_outer,
-                      cos_outer);
+        set_ring_coil(c.pos[0], phi - pair_half_angle, phi, ring_radius_135, ring_z_135, sin_outer, cos_outer);
+        set_ring_coil(c.pos[1], phi + pair_half_angle, phi, ring_radius_135, ring_z_135, sin_outer, cos_outer);
         break;
     case 29:
     case 30:
@@ -201,7 +198,7 @@ void build_outer(ch_info &c, int a, int isns)
         set_along(c, 150.0f);
         c.pos[1].r_s.comp[2] = top_z_35;
         break;
-    default: // 34 and 36: magnetometers normal to the sphere
+    default:  // 34 and 36: magnetometers normal to the sphere
         set_magnetometer(c);
         set_ring_coil(c.pos[0], phi, phi, ring_radius_136, ring_z_136, sin_outer, cos_outer);
         break;
@@ -212,7 +209,7 @@ void build_outer(ch_info &c, int a, int isns)
             set_coil(c.pos[0], f.coil.r, f.coil.u);
 }
 
-} // namespace
+}  // namespace
 
 ch_info sq_builtin_ch_pos(int a, int isns)
 {

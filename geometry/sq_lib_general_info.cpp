@@ -42,12 +42,9 @@ int list_channels(const Header &h, int room, int *list, int mask)
     return count;
 }
 
-} // namespace
+}  // namespace
 
-bool sq_channel_left_out(const ch_info &ch)
-{
-    return ch.flag == flag_left_out;
-}
+bool sq_channel_left_out(const ch_info &ch) { return ch.flag == flag_left_out; }
 
 ch_info sq_get_ch_info(int number, int type, int isns, char *date)
 {
@@ -84,10 +81,7 @@ int sq_get_channel_number(const header &h, int *list, int mask)
     return list_channels(h, static_cast<int>(sizeof h.ch / sizeof h.ch[0]), list, mask);
 }
 
-int sq_get_ch_number(const header640 &h, int *list, int mask)
-{
-    return list_channels(h, SQ_MAX_CHANNELS, list, mask);
-}
+int sq_get_ch_number(const header640 &h, int *list, int mask) { return list_channels(h, SQ_MAX_CHANNELS, list, mask); }
 
 int sq_label2number(const header640 &h, char *label)
 {

@@ -28,9 +28,9 @@ char tempFileName[SQ_POS_TEMP_NAME_SIZE] = "";
 
 struct measured_layout {
     int isns;
-    const char *prefix;   // of the dated file names
-    const char *fallback; // in the calibration folder; null for none
-    bool announce;        // name a newly chosen dated file
+    const char *prefix;    // of the dated file names
+    const char *fallback;  // in the calibration folder; null for none
+    bool announce;         // name a newly chosen dated file
 };
 
 constexpr measured_layout measured_layouts[] = {
@@ -140,8 +140,7 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     }
     const std::size_t length = std::strlen(cal_folder) + std::strlen(m.fallback);
     if (length >= sizeof path) {
-        sq_warn(msg_fallback_too_long, cal_folder, m.fallback, length,
-                     SQ_POS_NAME_SIZE - 1);
+        sq_warn(msg_fallback_too_long, cal_folder, m.fallback, length, SQ_POS_NAME_SIZE - 1);
         return nullptr;
     }
     const std::size_t folder_length = std::strlen(cal_folder);
@@ -155,7 +154,7 @@ FILE *open_position_file(const measured_layout &m, const char *cal_folder, char 
     return file;
 }
 
-} // namespace
+}  // namespace
 
 ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_folder)
 {
@@ -188,15 +187,9 @@ ch_info sq_measured_ch_pos(int a, int isns, const char *date, const char *cal_fo
         return c;
     }
     switch (isns) {
-    case 45:
-        fill_45(c, line);
-        break;
-    case 55:
-        fill_magnetometer(c, line, 10.0f);
-        break;
-    default:
-        fill_magnetometer(c, line, 1.0f);
-        break;
+    case 45: fill_45(c, line); break;
+    case 55: fill_magnetometer(c, line, 10.0f); break;
+    default: fill_magnetometer(c, line, 1.0f); break;
     }
     return c;
 }

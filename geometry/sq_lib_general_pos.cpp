@@ -8,24 +8,17 @@
 
 namespace {
 
-constexpr const char *msg_instrument_not_defined =
-    "\n ERROR!  Instrument not defined. Sensor code %d\n";
+constexpr const char *msg_instrument_not_defined = "\n ERROR!  Instrument not defined. Sensor code %d\n";
 
 // Sensor codes below this address their built-in layout by ich - 1; the
 // measured layouts match ich itself against the position file.
 constexpr int first_numbered_code = 41;
 
-bool is_builtin(int isns)
-{
-    return isns >= 28 && isns <= 36;
-}
+bool is_builtin(int isns) { return isns >= 28 && isns <= 36; }
 
-bool is_measured(int isns)
-{
-    return isns == 45 || isns == 55 || isns == 153 || isns == 154;
-}
+bool is_measured(int isns) { return isns == 45 || isns == 55 || isns == 153 || isns == 154; }
 
-} // namespace
+}  // namespace
 
 const char *sq_site_folders::cal_data()
 {

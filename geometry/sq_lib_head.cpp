@@ -32,7 +32,7 @@ struct table_view {
 struct ring_point {
     float r;
     float th;
-    int last; // the ring's last entry
+    int last;  // the ring's last entry
 };
 
 // (r, theta) of the ring starting at entry j0, interpolated at azimuth fi.
@@ -67,7 +67,7 @@ float trapezoid(float r_from, float r_to, float th_from, float th_to)
     return (r_from + r_to) / 2.0f * (th_to - th_from);
 }
 
-} // namespace
+}  // namespace
 
 void sq_get_ellipsoid(const ch_position *L, float *a, float *b, float *h)
 {
@@ -142,8 +142,7 @@ float distance_given_th_and_fi(const sq_vector *table, float th, float fi)
     return distance_given_th_and_fi_n(table, unbounded, th, fi);
 }
 
-sq_vector point_given_fi_and_distance_n(const sq_vector *table, int nentries, float fi,
-                                        float length)
+sq_vector point_given_fi_and_distance_n(const sq_vector *table, int nentries, float fi, float length)
 {
     if (table == nullptr || nentries < 6)
         return {{0.0f, 0.0f, 0.0f}};

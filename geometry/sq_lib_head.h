@@ -2,8 +2,8 @@
 // surface table, and small vector helpers.
 #pragma once
 
-#include "sq_lib_trasf.h"
 #include "../header/header640.h"
+#include "sq_lib_trasf.h"
 
 // Half-axes of the head ellipsoid from the MRI landmarks L[0..3] (read
 // only): *a across (half the distance of points 1 and 2), *b to the front
@@ -43,8 +43,7 @@ float distance_given_th_and_fi_n(const sq_vector *table, int nentries, float th,
 // distance from the starting point reaches `length`. A length not greater
 // than 0 gives the starting point at that azimuth.
 sq_vector point_given_fi_and_distance(const sq_vector *table, float fi, float length);
-sq_vector point_given_fi_and_distance_n(const sq_vector *table, int nentries, float fi,
-                                        float length);
+sq_vector point_given_fi_and_distance_n(const sq_vector *table, int nentries, float fi, float length);
 
 // The unit direction from the origin towards the cartesian point p; the
 // table is not read. The origin itself gives (0, 0, 1).

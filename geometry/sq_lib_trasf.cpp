@@ -22,35 +22,22 @@ struct triple {
 // Rz(b) Ry(a) applied to (x, y, z), in double precision.
 triple rotate(const sin_cos &A, const sin_cos &B, double x, double y, double z)
 {
-    return {A.c * B.c * x - B.s * y + A.s * B.c * z,
-            A.c * B.s * x + B.c * y + A.s * B.s * z,
-            -A.s * x + A.c * z};
+    return {A.c * B.c * x - B.s * y + A.s * B.c * z, A.c * B.s * x + B.c * y + A.s * B.s * z, -A.s * x + A.c * z};
 }
 
 // Ry(a)^T Rz(b)^T applied to (x, y, z), in double precision.
 triple inrotate(const sin_cos &A, const sin_cos &B, double x, double y, double z)
 {
-    return {A.c * B.c * x + A.c * B.s * y - A.s * z,
-            -B.s * x + B.c * y,
-            A.s * B.c * x + A.s * B.s * y + A.c * z};
+    return {A.c * B.c * x + A.c * B.s * y - A.s * z, -B.s * x + B.c * y, A.s * B.c * x + A.s * B.s * y + A.c * z};
 }
 
-sq_vector to_vector(const triple &t)
-{
-    return {{float(t.x), float(t.y), float(t.z)}};
-}
+sq_vector to_vector(const triple &t) { return {{float(t.x), float(t.y), float(t.z)}}; }
 
-xpos to_xpos(const triple &t)
-{
-    return {float(t.x), float(t.y), float(t.z)};
-}
+xpos to_xpos(const triple &t) { return {float(t.x), float(t.y), float(t.z)}; }
 
 // Arc cosine of a single-precision quotient; a quotient pushed just past
 // +-1 by rounding is taken as +-1 rather than yielding NaN.
-float acos_of(float q)
-{
-    return std::acos(std::clamp(q, -1.0f, 1.0f));
-}
+float acos_of(float q) { return std::acos(std::clamp(q, -1.0f, 1.0f)); }
 
 struct spherical {
     float r;
@@ -106,16 +93,15 @@ float ellipse_radius(float a, float b, float t)
 
 const float step = 0.01f;
 
-} // namespace
+}  // namespace
 
 sq_vector sq_Sp2S(sq_vector v, float cx, float cy, float cz, float th, float fi, float rot)
 {
     const sin_cos T(th), F(fi), R(rot);
     const double x = v.comp[0], y = v.comp[1], z = v.comp[2];
-    const double X = (F.c * T.c * R.c - F.s * R.s) * x + (-F.c * T.c * R.s - F.s * R.c) * y +
-                     F.c * T.s * z + double(cx);
-    const double Y = (F.s * T.c * R.c + F.c * R.s) * x + (F.c * R.c - F.s * T.c * R.s) * y +
-                     F.s * T.s * z + double(cy);
+    const double X =
+        (F.c * T.c * R.c - F.s * R.s) * x + (-F.c * T.c * R.s - F.s * R.c) * y + F.c * T.s * z + double(cx);
+    const double Y = (F.s * T.c * R.c + F.c * R.s) * x + (F.c * R.c - F.s * T.c * R.s) * y + F.s * T.s * z + double(cy);
     const double Z = -T.s * R.c * x + T.s * R.s * y + T.c * z + double(cz);
     return {{float(X), float(Y), float(Z)}};
 }
@@ -125,10 +111,8 @@ sq_vector sq_S2Sp(sq_vector v, float cx, float cy, float cz, float th, float fi,
     const sin_cos T(th), F(fi), R(rot);
     const float fx = v.comp[0] - cx, fy = v.comp[1] - cy, fz = v.comp[2] - cz;
     const double dx = fx, dy = fy, dz = fz;
-    const double X = (F.c * T.c * R.c - F.s * R.s) * dx + (F.s * T.c * R.c + F.c * R.s) * dy -
-                     T.s * R.c * dz;
-    const double Y = (-F.c * T.c * R.s - F.s * R.c) * dx + (F.c * R.c - F.s * T.c * R.s) * dy +
-                     T.s * R.s * dz;
+    const double X = (F.c * T.c * R.c - F.s * R.s) * dx + (F.s * T.c * R.c + F.c * R.s) * dy - T.s * R.c * dz;
+    const double Y = (-F.c * T.c * R.s - F.s * R.c) * dx + (F.c * R.c - F.s * T.c * R.s) * dy + T.s * R.s * dz;
     const double Z = F.c * T.s * dx + F.s * T.s * dy + T.c * dz;
     return {{float(X), float(Y), float(Z)}};
 }
@@ -143,25 +127,13 @@ sq_vector sq_inrotate(float a, float b, sq_vector v)
     return to_vector(inrotate(sin_cos(a), sin_cos(b), v.comp[0], v.comp[1], v.comp[2]));
 }
 
-xpos sq_xrot(float a, float b, xpos v)
-{
-    return to_xpos(rotate(sin_cos(a), sin_cos(b), v.x, v.y, v.z));
-}
+xpos sq_xrot(float a, float b, xpos v) { return to_xpos(rotate(sin_cos(a), sin_cos(b), v.x, v.y, v.z)); }
 
-xpos sq_inxrot(float a, float b, xpos v)
-{
-    return to_xpos(inrotate(sin_cos(a), sin_cos(b), v.x, v.y, v.z));
-}
+xpos sq_inxrot(float a, float b, xpos v) { return to_xpos(inrotate(sin_cos(a), sin_cos(b), v.x, v.y, v.z)); }
 
-apos sq_rot(float a, float b, apos p)
-{
-    return turn_direction(a, b, p, rotate, true);
-}
+apos sq_rot(float a, float b, apos p) { return turn_direction(a, b, p, rotate, true); }
 
-apos sq_inrot(float a, float b, apos p)
-{
-    return turn_direction(a, b, p, inrotate, false);
-}
+apos sq_inrot(float a, float b, apos p) { return turn_direction(a, b, p, inrotate, false); }
 
 sq_vector sq_car2sph(sq_vector v)
 {
@@ -169,10 +141,7 @@ sq_vector sq_car2sph(sq_vector v)
     return {{s.r, s.th, s.fi}};
 }
 
-sq_vector sq_sph2car(sq_vector v)
-{
-    return to_vector(sph_to_car(v.comp[0], v.comp[1], v.comp[2]));
-}
+sq_vector sq_sph2car(sq_vector v) { return to_vector(sph_to_car(v.comp[0], v.comp[1], v.comp[2])); }
 
 apos sq_car_sph(xpos v)
 {
@@ -180,10 +149,7 @@ apos sq_car_sph(xpos v)
     return {s.th, s.fi, s.r};
 }
 
-xpos sq_sph_car(apos p)
-{
-    return to_xpos(sph_to_car(p.r, p.th, p.fi));
-}
+xpos sq_sph_car(apos p) { return to_xpos(sph_to_car(p.r, p.th, p.fi)); }
 
 float sq_angle(float a, float b, float length)
 {

@@ -94,7 +94,7 @@ double quotient(double num, float den)
     return std::copysign(HUGE_VAL, num) * std::copysign(1.0, double(den));
 }
 
-} // namespace
+}  // namespace
 
 void sq_kheops_nmr(int n, float d, position *p)
 {

@@ -13,7 +13,7 @@ struct header {
     char time[12];
     char date[16];
     unsigned char pad_390[2];
-    int nchan;               // at most 256
+    int nchan;  // at most 256
     int nelech;
     int nelerefch;
     int nmagch;
@@ -32,7 +32,7 @@ struct header {
     int ref_ch[256];
     int ntpref;
     int header_size;
-    int header_type;         // 0 to 4
+    int header_type;  // 0 to 4
     int start_reference;
     int start_data;
     int reserved_1500;

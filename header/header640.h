@@ -19,17 +19,17 @@ struct position {
 
 // One channel description.
 struct ch_info {
-    unsigned char type;      // channel type code (SQ_CH_*)
+    unsigned char type;  // channel type code (SQ_CH_*)
     unsigned char pad_1[3];
     int number;
     char label[16];
     unsigned char flag;
     unsigned char pad_25[3];
-    float amvbit;            // amplitude per bit of the stored value
-    float calib;             // calibration divisor
+    float amvbit;  // amplitude per bit of the stored value
+    float calib;   // calibration divisor
     char unit[6];
     unsigned char pad_42[2];
-    int ncoils;              // at most 10
+    int ncoils;  // at most 10
     float wgt[10];
     position pos[10];
 };
@@ -328,10 +328,19 @@ inline bool equals(const char *field, std::size_t width, const char *word)
 }
 
 template <std::size_t N>
-inline void copy(char (&field)[N], const char *src) { copy(field, N, src); }
+inline void copy(char (&field)[N], const char *src)
+{
+    copy(field, N, src);
+}
 template <std::size_t N>
-inline std::size_t length(const char (&field)[N]) { return length(field, N); }
+inline std::size_t length(const char (&field)[N])
+{
+    return length(field, N);
+}
 template <std::size_t N>
-inline bool equals(const char (&field)[N], const char *word) { return equals(field, N, word); }
+inline bool equals(const char (&field)[N], const char *word)
+{
+    return equals(field, N, word);
+}
 
-} // namespace sq_text
+}  // namespace sq_text

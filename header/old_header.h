@@ -29,19 +29,19 @@ struct old_marker_slot {
 // The oldest native raw-file header, in the byte order of the machine that
 // wrote it. The samples start at header_size.
 struct old_header {
-    char first_name[16];     // not necessarily terminated
+    char first_name[16];  // not necessarily terminated
     char last_name[16];
     unsigned char unused_32[4];
     char time[10];
     char date[14];
-    int nchan;               // at most 256; also tells the byte order
+    int nchan;  // at most 256; also tells the byte order
     int unused_64[2];
     int itri;
     int reserved_76;
-    int smpfq;               // Hz, a whole number
-    int ntp_factor_a;        // ntpdata is the product of the two factors
+    int smpfq;         // Hz, a whole number
+    int ntp_factor_a;  // ntpdata is the product of the two factors
     int ntp_factor_b;
-    float amvbit;            // the same for every channel
+    float amvbit;  // the same for every channel
     int unused_96;
     float hw_low_fr;
     float hw_hig_fr;
@@ -51,9 +51,9 @@ struct old_header {
     int nover;
     int header_size;
     int reserved_128;
-    int datacode;            // storage code of the samples
+    int datacode;  // storage code of the samples
     int isns;
-    int chcode[SQ_OLD_CHANNELS]; // hundreds: kind of channel; rest: sensor
+    int chcode[SQ_OLD_CHANNELS];  // hundreds: kind of channel; rest: sensor
     int unused_1164[2048];
     float calib[SQ_OLD_CHANNELS];
     unsigned char flag[SQ_OLD_CHANNELS];
@@ -78,7 +78,7 @@ struct old_header {
     int num_markers;
     int i_coil[SQ_OLD_MARKERS];
     old_marker_slot marker[62];
-    unsigned char unused_13340[24]; // too short for a 63rd slot
+    unsigned char unused_13340[24];  // too short for a 63rd slot
     float best_chi;
     int stdev;
     int bas_start;
@@ -166,16 +166,16 @@ struct rtea_header {
     char last_name[15];
     unsigned char unused_31[27];
     char time[10];
-    char date[12];           // ends where nchan begins
-    short nchan;             // at most 64; also tells the byte order
+    char date[12];  // ends where nchan begins
+    short nchan;    // at most 64; also tells the byte order
     unsigned char unused_82[4];
     short itri;
     short reserved_88;
-    short smpfq;             // Hz, a whole number
+    short smpfq;  // Hz, a whole number
     short ntp_factor_a;
     unsigned char unused_94[4];
     short ntp_factor_b;
-    char amvbit[4];          // RTE-A float, the same for every channel
+    char amvbit[4];  // RTE-A float, the same for every channel
     unsigned char unused_104[22];
     short ntpch;
     short ntppre;
@@ -189,11 +189,11 @@ struct rtea_header {
     unsigned char unused_236[10];
     short isns;
     unsigned char unused_248[36];
-    char hw_low_fr[4];       // RTE-A float
-    char hw_hig_fr[4];       // RTE-A float
+    char hw_low_fr[4];  // RTE-A float
+    char hw_hig_fr[4];  // RTE-A float
     unsigned char unused_292[92];
     short chcode[SQ_RTEA_CHANNELS];
-    char calib[256][4];      // RTE-A floats
+    char calib[256][4];  // RTE-A floats
 };
 
 static_assert(sizeof(rtea_header) == SQ_RTEA_HEADER_SIZE);
@@ -270,8 +270,8 @@ channel_code decode_channel(int code);
 // whose calib equals `aux_calib` becomes auxiliary, "AUX_" and its sensor.
 // All zero for a code of no known kind. `site` is shared by the channels of
 // one header, so that browser.ini is read once for all of them.
-ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib,
-                         float aux_calib, sq_site_folders &site);
+ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib, float aux_calib,
+                         sq_site_folders &site);
 
 // The six counts of the legacy record by type, flagged channels included.
 void count_by_type(header &h);
@@ -288,4 +288,4 @@ void copy_text(char *dst, std::size_t dst_width, const char *src, std::size_t sr
 // A 32-bit product that wraps as the stored count did.
 int product32(int a, int b);
 
-} // namespace sq_old_layout
+}  // namespace sq_old_layout

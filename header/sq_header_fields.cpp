@@ -148,7 +148,7 @@ public:
 
     void cosdir(const float (&m)[3][3])
     {
-        objects("cosdir", m, 3, [&](const float (&row)[3]) { column("comp", row, 3); });
+        objects("cosdir", m, 3, [&](const float(&row)[3]) { column("comp", row, 3); });
     }
 
     void filters(const char *name, const filt_rec (&f)[SQ_MAX_FILTERS])
@@ -164,7 +164,7 @@ private:
     bool all_;
 };
 
-} // namespace
+}  // namespace
 
 std::size_t entries_in_use(int count, std::size_t capacity)
 {
@@ -277,4 +277,4 @@ void walk_header(const header640 &h, HeaderVisitor &visitor, Entries entries)
     visitor.end_object();
 }
 
-} // namespace sq_fields
+}  // namespace sq_fields

@@ -44,4 +44,4 @@ std::size_t entries_in_use(int count, std::size_t capacity);
 // The text of a Latin-1 field as UTF-8.
 std::string latin1_to_utf8(const char *bytes, std::size_t size);
 
-} // namespace sq_fields
+}  // namespace sq_fields

@@ -68,7 +68,7 @@ int storage_code(const header &h)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 header640 sq_header_to_header640(header h)
 {
@@ -81,8 +81,7 @@ void sq_header_to_header640_into(const header &h, header640 &r)
 {
     std::memset(&r, 0, sizeof r);
     if (h.nsmpl > SQ_MAX_TRIALS) {
-        sq_warn("\n ERROR! nsmpl %d exceeds the %d trials a header can hold\n", h.nsmpl,
-                     SQ_MAX_TRIALS);
+        sq_warn("\n ERROR! nsmpl %d exceeds the %d trials a header can hold\n", h.nsmpl, SQ_MAX_TRIALS);
         return;
     }
 

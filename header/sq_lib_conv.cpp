@@ -36,7 +36,7 @@ void swap_channel(ch_info &c)
 
 static_assert(offsetof(ch_info, ncoils) + 71 * 4 == sizeof(ch_info));
 
-} // namespace
+}  // namespace
 
 short sq_swap_short(short value)
 {
@@ -51,10 +51,7 @@ int sq_swap_int(int value)
     return static_cast<int>(u);
 }
 
-int int_pc2ieee(int value)
-{
-    return sq_swap_int(value);
-}
+int int_pc2ieee(int value) { return sq_swap_int(value); }
 
 short short_pc2ieee(const char *bytes)
 {
@@ -74,10 +71,7 @@ void sq_swap_array2(void *buffer, int count)
     }
 }
 
-void sq_swap_array4(void *buffer, int count)
-{
-    swap_words4(buffer, 0, count);
-}
+void sq_swap_array4(void *buffer, int count) { swap_words4(buffer, 0, count); }
 
 void sq_swapb(const char *src, char *dst, int length)
 {

@@ -21,7 +21,7 @@ static_assert(offsetof(old_header, flag) - offsetof(old_header, nchan) == 2580 *
 static_assert(offsetof(old_header, unused_10664) - offsetof(old_header, cup_vertex_center) == 7 * 4);
 static_assert(offsetof(old_header, unused_13640) - offsetof(old_header, r_center) == 712 * 4);
 
-} // namespace
+}  // namespace
 
 old_header sq_swap_old_header(old_header h)
 {

@@ -95,10 +95,10 @@ const char *find_token(const char *text, const char *token)
     return at + std::strlen(token);
 }
 
-} // namespace
+}  // namespace
 
-int sq_parse_runfile_list(const char *text, const char *token, const char *format,
-                          const sq_runfile_dest *dests, std::size_t ndests)
+int sq_parse_runfile_list(const char *text, const char *token, const char *format, const sq_runfile_dest *dests,
+                          std::size_t ndests)
 {
     const char *at = find_token(text, token);
     if (at == nullptr)
@@ -106,13 +106,9 @@ int sq_parse_runfile_list(const char *text, const char *token, const char *forma
     return sq_parse_runfile_at(at, format, dests, ndests);
 }
 
-void sq_report_missing_token(const char *token)
-{
-    sq_warn(msg_token_not_found, token);
-}
+void sq_report_missing_token(const char *token) { sq_warn(msg_token_not_found, token); }
 
-int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests,
-                        std::size_t ndests)
+int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests, std::size_t ndests)
 {
     if (at == nullptr || format == nullptr)
         return 0;
@@ -134,10 +130,7 @@ int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_des
     return count;
 }
 
-const char *sq_setpos_runfile(const char *text, const char *token)
-{
-    return find_token(text, token);
-}
+const char *sq_setpos_runfile(const char *text, const char *token) { return find_token(text, token); }
 
 const char *sq_advance_ptr(const char *position)
 {
@@ -185,7 +178,7 @@ unsigned char sq_setchtype(char *name)
         unsigned char type;
     };
     static constexpr type_name names[] = {
-        {"NONE", 0}, {"MAG", 2},  {"ELE", 1},  {"ELEC", 1}, {"ELEREF", 4},
+        {"NONE", 0},   {"MAG", 2},  {"ELE", 1},  {"ELEC", 1}, {"ELEREF", 4},
         {"MAGREF", 8}, {"AUX", 16}, {"PAR", 32}, {"DIG", 64}, {"FLAG", 128},
     };
     if (name == nullptr)
@@ -212,7 +205,7 @@ namespace {
 struct piece {
     char text[piece_max + 1] = "";
     char word[piece_max + 1] = "";
-    const char *word_at = text; // where the first word starts in `text`
+    const char *word_at = text;  // where the first word starts in `text`
 };
 
 bool read_piece(piece_reader &file, piece &p)
@@ -227,7 +220,7 @@ bool read_piece(piece_reader &file, piece &p)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool piece_reader::fill()
 {
@@ -316,17 +309,13 @@ bool check_data_position(long long data)
         return false;
     }
     if (data > INT_MAX) {
-        sq_warn("\n ERROR! Header of %lld bytes exceeds the offsets a header can hold",
-                     static_cast<long long>(data));
+        sq_warn("\n ERROR! Header of %lld bytes exceeds the offsets a header can hold", static_cast<long long>(data));
         return false;
     }
     return true;
 }
 
-bool read_int(const char *at, int *value)
-{
-    return read_int_value(at, value);
-}
+bool read_int(const char *at, int *value) { return read_int_value(at, value); }
 
 void copy_cut(char *field, std::size_t width, const char *src)
 {
@@ -367,14 +356,12 @@ void slot_map::read(const char *text)
         if (std::strcmp(word, "END_STORED_SLOT_MAP") == 0)
             return;
         if (count_ == max_slots) {
-            sq_warn("\n ERROR! Slot map holds more than %d names; the rest are ignored",
-                         max_slots);
+            sq_warn("\n ERROR! Slot map holds more than %d names; the rest are ignored", max_slots);
             return;
         }
         if (std::strlen(word) >= name_width) {
             word[name_width - 1] = '\0';
-            sq_warn("\n WARNING! Slot name longer than %d characters cut to %s",
-                         name_width - 1, word);
+            sq_warn("\n WARNING! Slot name longer than %d characters cut to %s", name_width - 1, word);
         }
         std::memcpy(names_[count_++], word, std::strlen(word) + 1);
     }
@@ -392,9 +379,9 @@ bool check_packet_size(int nchan, const char *keyword)
 {
     if (nchan >= 0 && nchan <= slot_map::max_slots)
         return true;
-    sq_warn("\n ERROR! %s %d is outside the 0 to %d channels this format can hold",
-                 keyword, nchan, slot_map::max_slots);
+    sq_warn("\n ERROR! %s %d is outside the 0 to %d channels this format can hold", keyword, nchan,
+            slot_map::max_slots);
     return false;
 }
 
-} // namespace sq_runfile
+}  // namespace sq_runfile

@@ -2,7 +2,6 @@
 // files), and the small file routines those readers have in common.
 #pragma once
 
-
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -16,7 +15,9 @@ public:
     sq_runfile_dest(int *value) : kind_(as_int), int_(value) {}
     sq_runfile_dest(float *value) : kind_(as_float), float_(value) {}
     template <std::size_t N>
-    sq_runfile_dest(char (&text)[N]) : kind_(as_text), text_(text), size_(N) {}
+    sq_runfile_dest(char (&text)[N]) : kind_(as_text), text_(text), size_(N)
+    {
+    }
     // A text buffer of `size` bytes (terminating zero included).
     sq_runfile_dest(char *text, std::size_t size) : kind_(as_text), text_(text), size_(size) {}
 
@@ -43,13 +44,12 @@ private:
 // conversions processed, or 0 when the token is absent: then
 // "\nERROR in sq_parse_runfile. Token %s not found in header" goes to the
 // standard error stream and no destination is touched.
-int sq_parse_runfile_list(const char *text, const char *token, const char *format,
-                          const sq_runfile_dest *dests, std::size_t ndests);
+int sq_parse_runfile_list(const char *text, const char *token, const char *format, const sq_runfile_dest *dests,
+                          std::size_t ndests);
 
 // The reading of sq_parse_runfile_list from `at`, the position just behind
 // a token the caller has found itself.
-int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests,
-                        std::size_t ndests);
+int sq_parse_runfile_at(const char *at, const char *format, const sq_runfile_dest *dests, std::size_t ndests);
 
 // The message of sq_parse_runfile for a token that is absent.
 void sq_report_missing_token(const char *token);
@@ -122,8 +122,8 @@ private:
 
 struct landmark {
     const char *word;
-    long long first = 0; // position just behind the first piece whose first word is `word`
-    long long last = 0;  // ... and behind the last one
+    long long first = 0;  // position just behind the first piece whose first word is `word`
+    long long last = 0;   // ... and behind the last one
 };
 
 // Reads pieces from the start of the file until one whose first word is
@@ -190,4 +190,4 @@ bool take_reader_work(FILE *file, long long length, std::size_t room, reader_wor
 // message, when it lies outside 0 to 256.
 bool check_packet_size(int nchan, const char *keyword);
 
-} // namespace sq_runfile
+}  // namespace sq_runfile

@@ -45,24 +45,23 @@ struct section_rule {
     section_kind kind;
     const char *start;
     const char *end;
-    const char *prefix; // of the names built from sensor numbers
+    const char *prefix;  // of the names built from sensor numbers
     unsigned char type;
     bool has_units;
 };
 
 constexpr section_rule sections[] = {
-    {section_kind::magnetic, "START_MAGNETIC_SENSOR_DESCRIPTION", "END_MAGNETIC_SENSOR_DESCRIPTION",
-     "MAG_", SQ_CH_MAGNETIC, true},
-    {section_kind::reference, "START_MAGNETIC_REFERENCE_DESCRIPTION",
-     "END_MAGNETIC_REFERENCE_DESCRIPTION", "REF_", SQ_CH_MAGNETIC_REF, true},
-    {section_kind::electric, "START_ELECTRIC_SENSOR_DESCRIPTION", "END_ELECTRIC_SENSOR_DESCRIPTION",
-     "ELEC_", SQ_CH_ELECTRIC, true},
-    {section_kind::auxiliary, "START_AUXILIARY_CHANNEL_DESCRIPTION",
-     "END_AUXILIARY_CHANNEL_DESCRIPTION", "AUX_", SQ_CH_AUXILIARY, false},
-    {section_kind::digital, "START_DIGITAL_DATA_CHANNEL_DESCRIPTION",
-     "END_DIGITAL_DATA_CHANNEL_DESCRIPTION", "DIGDAT_", SQ_CH_DIGITAL, false},
-    {section_kind::flag, "START_FLAG_CHANNEL_DESCRIPTION", "END_FLAG_CHANNEL_DESCRIPTION", "",
-     SQ_CH_FLAG, false},
+    {section_kind::magnetic, "START_MAGNETIC_SENSOR_DESCRIPTION", "END_MAGNETIC_SENSOR_DESCRIPTION", "MAG_",
+     SQ_CH_MAGNETIC, true},
+    {section_kind::reference, "START_MAGNETIC_REFERENCE_DESCRIPTION", "END_MAGNETIC_REFERENCE_DESCRIPTION", "REF_",
+     SQ_CH_MAGNETIC_REF, true},
+    {section_kind::electric, "START_ELECTRIC_SENSOR_DESCRIPTION", "END_ELECTRIC_SENSOR_DESCRIPTION", "ELEC_",
+     SQ_CH_ELECTRIC, true},
+    {section_kind::auxiliary, "START_AUXILIARY_CHANNEL_DESCRIPTION", "END_AUXILIARY_CHANNEL_DESCRIPTION", "AUX_",
+     SQ_CH_AUXILIARY, false},
+    {section_kind::digital, "START_DIGITAL_DATA_CHANNEL_DESCRIPTION", "END_DIGITAL_DATA_CHANNEL_DESCRIPTION", "DIGDAT_",
+     SQ_CH_DIGITAL, false},
+    {section_kind::flag, "START_FLAG_CHANNEL_DESCRIPTION", "END_FLAG_CHANNEL_DESCRIPTION", "", SQ_CH_FLAG, false},
 };
 
 struct data_word {
@@ -79,7 +78,7 @@ constexpr const char *packet_id_lower = "PACKET_ID_LOWER";
 struct section_state {
     const section_rule *rule;
     char unit[unit_text_max + 1];
-    float scale; // of the magnetic positions
+    float scale;  // of the magnetic positions
 };
 
 void read_vector(const char *text, const char *token, float (&v)[3])
@@ -106,8 +105,8 @@ float sensor_calib(const char *description)
 
 // The name the slot map knows the sensor by, and its number (0 when the
 // description gives none).
-void sensor_name(const char *description, const section_rule &rule, const format_rules &format,
-                 char (&name)[256], int &number)
+void sensor_name(const char *description, const section_rule &rule, const format_rules &format, char (&name)[256],
+                 int &number)
 {
     number = 0;
     name[0] = '\0';
@@ -130,8 +129,8 @@ void sensor_name(const char *description, const section_rule &rule, const format
     }
 }
 
-void fill_sensor(const char *description, const section_state &section, const format_rules &format,
-                 const char *name, int number, int slot, header640 &h)
+void fill_sensor(const char *description, const section_state &section, const format_rules &format, const char *name,
+                 int number, int slot, header640 &h)
 {
     ch_info &ch = h.ch[slot];
     const section_kind kind = section.rule->kind;
@@ -172,9 +171,7 @@ void fill_sensor(const char *description, const section_state &section, const fo
     ch.wgt[0] = 1.0f;
     position &p = ch.pos[0];
     read_vector(description, "SENSOR_POSITION:", p.r_s.comp);
-    float scale = kind == section_kind::magnetic ? section.scale
-                  : kind == section_kind::reference ? 1.0f
-                                                    : 10.0f;
+    float scale = kind == section_kind::magnetic ? section.scale : kind == section_kind::reference ? 1.0f : 10.0f;
     for (float &c : p.r_s.comp)
         c *= scale;
     if (kind != section_kind::electric) {
@@ -227,8 +224,7 @@ void read_section(const char *text, section_state &section, const format_rules &
     for (int j = 0; j < count; ++j) {
         const char *start = find_before(search, finish, sensor_token);
         if (start == nullptr) {
-            sq_warn("\n ERROR! %s holds %d of the %d sensor descriptions it announces",
-                         rule.start, j, count);
+            sq_warn("\n ERROR! %s holds %d of the %d sensor descriptions it announces", rule.start, j, count);
             return;
         }
         const char *end = finish;
@@ -240,8 +236,8 @@ void read_section(const char *text, section_state &section, const format_rules &
         search = end;
         std::size_t length = static_cast<std::size_t>(end - start);
         if (length >= description_room) {
-            sq_warn("\n WARNING! Sensor description %d of %s longer than %zu characters is cut",
-                         j, rule.start, description_room - 1);
+            sq_warn("\n WARNING! Sensor description %d of %s longer than %zu characters is cut", j, rule.start,
+                    description_room - 1);
             length = description_room - 1;
         }
         std::memcpy(description, start, length);
@@ -358,14 +354,8 @@ header640 read_with(FILE *file, const format_rules &format)
     return *h;
 }
 
-} // namespace
+}  // namespace
 
-header640 sq_read_atb_header640(FILE *file)
-{
-    return read_with(file, atb_rules);
-}
+header640 sq_read_atb_header640(FILE *file) { return read_with(file, atb_rules); }
 
-header640 sq_read_bmdsys_header640(FILE *file)
-{
-    return read_with(file, bmdsys_rules);
-}
+header640 sq_read_bmdsys_header640(FILE *file) { return read_with(file, bmdsys_rules); }

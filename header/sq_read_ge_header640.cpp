@@ -145,8 +145,7 @@ void read_channel_blocks(const char *text, const sq_runfile::slot_map &slots, ch
         end += std::strlen("END_DATA_WORD");
         std::size_t length = static_cast<std::size_t>(end - start);
         if (length >= block_room) {
-            sq_warn("\n WARNING! Channel block %d longer than %zu characters is cut", k,
-                         block_room - 1);
+            sq_warn("\n WARNING! Channel block %d longer than %zu characters is cut", k, block_room - 1);
             length = block_room - 1;
         }
         std::memcpy(block, start, length);
@@ -241,7 +240,7 @@ void read_runfile(FILE *file, header640 &h)
     read_head_frame(text, h);
 }
 
-} // namespace
+}  // namespace
 
 header640 sq_read_ge_header640(FILE *file)
 {

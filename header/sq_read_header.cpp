@@ -27,8 +27,8 @@ constexpr unsigned foreign_order_nchan = 1024;
 
 enum format_code {
     format_unknown = 0,
-    format_oldest = SQ_FORMAT_OLDEST, // selected by no rule: sq_read_header_as only
-    format_rtea = SQ_FORMAT_RTEA,     // likewise
+    format_oldest = SQ_FORMAT_OLDEST,  // selected by no rule: sq_read_header_as only
+    format_rtea = SQ_FORMAT_RTEA,      // likewise
     format_runfile = 3,
     format_atb = 31,
     format_dm10 = 41,
@@ -46,19 +46,15 @@ struct recognition_rule {
 };
 
 constexpr recognition_rule recognition_rules[] = {
-    {"BIOMAG_RUNFILE", nullptr, format_runfile},
-    {"FORMAT:", "ATB-BIOMAGDATA", format_atb},
-    {"[HeaderType]", "FORMAT=DM1.0", format_dm10},
-    {"FORMAT:", "BMDSYS-Apollo55", format_bmdsys},
-    {"SQ_BIOMAG", "2.0", format_native},
-    {"SQ_BIOMAG", nullptr, format_legacy},
+    {"BIOMAG_RUNFILE", nullptr, format_runfile},   {"FORMAT:", "ATB-BIOMAGDATA", format_atb},
+    {"[HeaderType]", "FORMAT=DM1.0", format_dm10}, {"FORMAT:", "BMDSYS-Apollo55", format_bmdsys},
+    {"SQ_BIOMAG", "2.0", format_native},           {"SQ_BIOMAG", nullptr, format_legacy},
 };
 
 format_code recognise(const char *first, const char *second)
 {
     for (const recognition_rule &rule : recognition_rules)
-        if (std::strcmp(first, rule.first) == 0 &&
-            (rule.second == nullptr || std::strcmp(second, rule.second) == 0))
+        if (std::strcmp(first, rule.first) == 0 && (rule.second == nullptr || std::strcmp(second, rule.second) == 0))
             return rule.code;
     return format_unknown;
 }
@@ -66,15 +62,9 @@ format_code recognise(const char *first, const char *second)
 // Reads up to `size` bytes from the start of the file, at that position
 // (the file's offset stays as it was); a shorter file leaves the rest of
 // the record as it was.
-void read_from_start(FILE *file, void *record, std::size_t size)
-{
-    rk_read_at(file, record, size, 0);
-}
+void read_from_start(FILE *file, void *record, std::size_t size) { rk_read_at(file, record, size, 0); }
 
-unsigned stored_nchan(int nchan)
-{
-    return static_cast<unsigned>(nchan);
-}
+unsigned stored_nchan(int nchan) { return static_cast<unsigned>(nchan); }
 
 void read_native(FILE *file, header640 &h)
 {
@@ -82,8 +72,7 @@ void read_native(FILE *file, header640 &h)
     if (stored_nchan(h.nchan) > foreign_order_nchan)
         sq_swap_header640_in_place(h);
     if (h.nchan > SQ_MAX_CHANNELS)
-        sq_warn("\n WARNING ! nchan %d exceeds the %d channels a header can hold\n",
-                     h.nchan, SQ_MAX_CHANNELS);
+        sq_warn("\n WARNING ! nchan %d exceeds the %d channels a header can hold\n", h.nchan, SQ_MAX_CHANNELS);
 }
 
 bool read_legacy(FILE *file, header640 &h)
@@ -98,8 +87,8 @@ bool read_legacy(FILE *file, header640 &h)
         sq_swap_header256_in_place(*legacy);
     legacy->start_data = legacy->header_size;
     if (legacy->nchan > SQ_LEGACY_CHANNELS)
-        sq_warn("\n WARNING ! nchan %d exceeds the %d channels a legacy header can hold\n",
-                     legacy->nchan, SQ_LEGACY_CHANNELS);
+        sq_warn("\n WARNING ! nchan %d exceeds the %d channels a legacy header can hold\n", legacy->nchan,
+                SQ_LEGACY_CHANNELS);
     sq_header_to_header640_into(*legacy, h);
     std::memcpy(h.stendian, "LE", 3);
     return true;
@@ -108,9 +97,8 @@ bool read_legacy(FILE *file, header640 &h)
 // The five counts a master header must share with the raw file.
 bool master_agrees(const header640 &master, const header640 &raw)
 {
-    return master.nchan == raw.nchan && master.nelech == raw.nelech &&
-           master.nmagch == raw.nmagch && master.nmagrefch == raw.nmagrefch &&
-           master.ntpdata / 4096 == raw.ntpdata / 4096;
+    return master.nchan == raw.nchan && master.nelech == raw.nelech && master.nmagch == raw.nmagch &&
+           master.nmagrefch == raw.nmagrefch && master.ntpdata / 4096 == raw.ntpdata / 4096;
 }
 
 // Replaces `h` with the master header of the raw file at `path` when one
@@ -130,7 +118,7 @@ bool take_master_header(const char *path, header640 &h)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 header640 sq_read_header(FILE *file, const char *path)
 {
@@ -159,41 +147,27 @@ header640 sq_read_header_as(FILE *file, const char *path, int code)
     // A reader's record is built straight into `result` (placement over a
     // trivially copyable record), not in a 300 kB temporary beside it.
     switch (code) {
-    case format_oldest:
-        new (&result) header640(sq_read_old_header640(file));
-        break;
+    case format_oldest: new (&result) header640(sq_read_old_header640(file)); break;
     case format_rtea:
         new (&result) header640(sq_read_rtea_header640(file));
         result.raw_header_type = 2;
         std::memcpy(result.stendian, "LE", 3);
         break;
-    case format_runfile:
-        new (&result) header640(sq_read_ge_header640(file));
-        break;
-    case format_atb:
-        new (&result) header640(sq_read_atb_header640(file));
-        break;
-    case format_dm10:
-        new (&result) header640(sq_read_ifn_header640(file));
-        break;
-    case format_bmdsys:
-        new (&result) header640(sq_read_bmdsys_header640(file));
-        break;
-    case format_native:
-        read_native(file, result);
-        break;
+    case format_runfile: new (&result) header640(sq_read_ge_header640(file)); break;
+    case format_atb: new (&result) header640(sq_read_atb_header640(file)); break;
+    case format_dm10: new (&result) header640(sq_read_ifn_header640(file)); break;
+    case format_bmdsys: new (&result) header640(sq_read_bmdsys_header640(file)); break;
+    case format_native: read_native(file, result); break;
     case format_legacy:
         if (!read_legacy(file, result)) {
             std::memset(&result, 0, sizeof result);
             return result;
         }
         break;
-    default:
-        return result;
+    default: return result;
     }
 
-    if (result.rawfile == 1 && result.data_type != 6 && path != nullptr &&
-        take_master_header(path, result))
+    if (result.rawfile == 1 && result.data_type != 6 && path != nullptr && take_master_header(path, result))
         return result;
 
     std::memcpy(result.stver, "2.0", 4);

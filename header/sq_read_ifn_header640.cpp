@@ -32,10 +32,8 @@ constexpr int sensor_default = 33;
 constexpr int sensor_28 = 36;
 
 constexpr const char *msg_no_data_line = "\n ERROR! No [DATA] line found: the header has no end\n";
-constexpr const char *msg_header_too_long =
-    "\n ERROR! Header of %lld bytes exceeds the offsets a header can hold\n";
-constexpr const char *msg_too_many_channels =
-    "\n ERROR! nchan %lld exceeds the %d channels a header can hold\n";
+constexpr const char *msg_header_too_long = "\n ERROR! Header of %lld bytes exceeds the offsets a header can hold\n";
+constexpr const char *msg_too_many_channels = "\n ERROR! nchan %lld exceeds the %d channels a header can hold\n";
 constexpr const char *msg_no_end_data =
     "\n WARNING! No [ENDDATA] line found: the samples are taken to run to the end of the file\n";
 constexpr const char *msg_too_many_points =
@@ -70,10 +68,7 @@ long long find_end_data(FILE *file, long long from)
     }
 }
 
-long long file_end(FILE *file)
-{
-    return rk_stream_size(file);
-}
+long long file_end(FILE *file) { return rk_stream_size(file); }
 
 // Time points of `nchan` channels of 16-bit samples between the data
 // position and the "[ENDDATA]" line (the end of the file when there is none).
@@ -104,8 +99,7 @@ bool section_text(const char *text, const char *name, char *room, std::size_t si
     if (begin == nullptr)
         return false;
     const char *bracket = std::strchr(begin, '[');
-    std::size_t length = bracket != nullptr ? static_cast<std::size_t>(bracket + 1 - begin)
-                                            : std::strlen(begin);
+    std::size_t length = bracket != nullptr ? static_cast<std::size_t>(bracket + 1 - begin) : std::strlen(begin);
     if (length >= size)
         length = size - 1;
     std::memcpy(room, begin, length);
@@ -166,8 +160,7 @@ public:
         const std::size_t length = std::strlen(key) - 1;  // up to the "="
         for (int k = first_[i]; k < first_[i + 1]; ++k) {
             const char *sign = at_[k];
-            if (static_cast<std::size_t>(sign - text_) >= length &&
-                std::memcmp(sign - length, key, length) == 0) {
+            if (static_cast<std::size_t>(sign - text_) >= length && std::memcmp(sign - length, key, length) == 0) {
                 const sq_runfile_dest list[] = {sq_runfile_dest(dest)};
                 return sq_parse_runfile_at(sign + 1, format, list, 1);
             }
@@ -283,8 +276,7 @@ bool read_counts(const char *text, header640 &h)
         sq_parse_runfile(text, key, "%d", &more);
         param += more;
     }
-    const long long nchan = static_cast<long long>(h.nmagch) + h.nmagrefch + h.nelech +
-                            h.nelerefch + h.nauxch + param;
+    const long long nchan = static_cast<long long>(h.nmagch) + h.nmagrefch + h.nelech + h.nelerefch + h.nauxch + param;
     if (nchan > SQ_MAX_CHANNELS || param > INT_MAX || param < INT_MIN || nchan < INT_MIN) {
         sq_warn(msg_too_many_channels, nchan, SQ_MAX_CHANNELS);
         return false;
@@ -294,7 +286,7 @@ bool read_counts(const char *text, header640 &h)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // Every way out returns `h` itself, so that the 300 kB record is built in
 // the caller's storage.

@@ -8,8 +8,8 @@
 #include "data/sq_lib_file.h"
 #include "header/sq_lib_conv.h"
 #include "header/sq_lib_header.h"
-#include "support/rk_platform.h"
 #include "support/rk_ini.h"
+#include "support/rk_platform.h"
 #include "support/rk_stream.h"
 #include "support/sq_message.h"
 
@@ -79,7 +79,7 @@ void read_master(FILE *file, header640 &result)
     std::memcpy(result.stendian, "LE", 3);
 }
 
-} // namespace
+}  // namespace
 
 header640 sq_read_mhd(const char *path)
 {

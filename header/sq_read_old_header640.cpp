@@ -36,15 +36,9 @@ constexpr int mask_auxiliary = 272;
 constexpr int mask_parameter = 288;
 
 // The storage codes that mark raw acquisition data.
-bool raw_data(int datacode)
-{
-    return datacode == 0 || datacode == 6 || datacode == 7;
-}
+bool raw_data(int datacode) { return datacode == 0 || datacode == 6 || datacode == 7; }
 
-sq_vector vector_of(const float (&v)[3])
-{
-    return sq_vector{{v[0], v[1], v[2]}};
-}
+sq_vector vector_of(const float (&v)[3]) { return sq_vector{{v[0], v[1], v[2]}}; }
 
 // The coils of a channel moved into the frame of the centre: positions
 // turned and shifted, orientations only turned.
@@ -52,10 +46,9 @@ void place_coils(ch_info &c, const header &h)
 {
     int n = c.ncoils < 0 ? 0 : (c.ncoils > SQ_MAX_COILS ? SQ_MAX_COILS : c.ncoils);
     for (int k = 0; k < n; ++k) {
-        c.pos[k].r_s = sq_Sp2S(c.pos[k].r_s, h.r_center[0], h.r_center[1], h.r_center[2],
-                               h.th_center, h.fi_center, h.rotation_angle);
-        c.pos[k].u_s = sq_Sp2S(c.pos[k].u_s, 0.0f, 0.0f, 0.0f, h.th_center, h.fi_center,
+        c.pos[k].r_s = sq_Sp2S(c.pos[k].r_s, h.r_center[0], h.r_center[1], h.r_center[2], h.th_center, h.fi_center,
                                h.rotation_angle);
+        c.pos[k].u_s = sq_Sp2S(c.pos[k].u_s, 0.0f, 0.0f, 0.0f, h.th_center, h.fi_center, h.rotation_angle);
     }
 }
 
@@ -136,15 +129,14 @@ void describe_channels(const old_header &o, header &h)
         sq_old_layout::channel_code code = sq_old_layout::decode_channel(o.chcode[i]);
         if (code.kind == sq_old_layout::channel_kind::none)
             continue;
-        h.ch[i] = sq_old_layout::describe_channel(o.chcode[i], h.isns, h.date, o.amvbit, o.calib[i],
-                                                  aux_calib, site);
+        h.ch[i] = sq_old_layout::describe_channel(o.chcode[i], h.isns, h.date, o.amvbit, o.calib[i], aux_calib, site);
         h.ch[i].flag = o.flag[i];
         if (code.kind == sq_old_layout::channel_kind::magnetic)
             place_coils(h.ch[i], h);
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace sq_old_layout {
 
@@ -158,8 +150,7 @@ channel_code decode_channel(int code)
     }
 }
 
-ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib, float aux,
-                         sq_site_folders &site)
+ch_info describe_channel(int code, int isns, char *date, float amvbit, float calib, float aux, sq_site_folders &site)
 {
     channel_code c = decode_channel(code);
     if (c.kind == channel_kind::none)
@@ -210,12 +201,9 @@ void copy_text(char *dst, std::size_t dst_width, const char *src, std::size_t sr
     std::memset(dst + n, 0, dst_width - n);
 }
 
-int product32(int a, int b)
-{
-    return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
+int product32(int a, int b) { return static_cast<int>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b)); }
 
-} // namespace sq_old_layout
+}  // namespace sq_old_layout
 
 header640 sq_read_old_header640(FILE *file)
 {

@@ -44,17 +44,11 @@ constexpr std::uint32_t rtea_aux_calib = 0x418937EFu;
 // Reading the numbers of one block in the byte order it was written in.
 class block_reader {
 public:
-    explicit block_reader(const rtea_header &b)
-        : big_endian_(big_endian_block(b.nchan))
-    {
-    }
+    explicit block_reader(const rtea_header &b) : big_endian_(big_endian_block(b.nchan)) {}
 
     int int16(short v) const { return big_endian_ ? sq_swap_short(v) : v; }
 
-    int code(const short &v) const
-    {
-        return big_endian_ ? short_pc2ieee(reinterpret_cast<const char *>(&v)) : v;
-    }
+    int code(const short &v) const { return big_endian_ ? short_pc2ieee(reinterpret_cast<const char *>(&v)) : v; }
 
     float real(const char (&rtea)[4]) const
     {
@@ -72,8 +66,7 @@ private:
 // An RTE-A bit pattern as its two words lie in this machine's memory.
 float rtea_value(std::uint32_t pattern)
 {
-    std::uint16_t words[2] = {static_cast<std::uint16_t>(pattern >> 16),
-                              static_cast<std::uint16_t>(pattern & 0xFFFFu)};
+    std::uint16_t words[2] = {static_cast<std::uint16_t>(pattern >> 16), static_cast<std::uint16_t>(pattern & 0xFFFFu)};
     char bytes[4];
     std::memcpy(bytes, words, sizeof bytes);
     return float_rtea2ieee(bytes);
@@ -115,12 +108,12 @@ void fill_legacy(const rtea_header &b, header &h)
     const float aux = rtea_value(rtea_aux_calib);
     sq_site_folders site;
     for (int i = 0; i < h.nchan; ++i)
-        h.ch[i] = sq_old_layout::describe_channel(r.code(b.chcode[i]), h.isns, h.date, amvbit,
-                                                  r.real(b.calib[i]), aux, site);
+        h.ch[i] =
+            sq_old_layout::describe_channel(r.code(b.chcode[i]), h.isns, h.date, amvbit, r.real(b.calib[i]), aux, site);
     sq_old_layout::count_by_type(h);
 }
 
-} // namespace
+}  // namespace
 
 header640 sq_read_rtea_header640(FILE *file)
 {

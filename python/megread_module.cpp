@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
+#include "support/rk_replace.h"
 #include "support/sq_message.h"
 
 namespace py = pybind11;
@@ -35,6 +37,17 @@ namespace py = pybind11;
 namespace {
 
 using Recording = sq_recording;
+
+// Raises OSError(error, text, path), which is the subclass of the errno.
+[[noreturn]] void throw_os_error(int error, const char *text, const py::object &path)
+{
+    PyObject *exception = PyObject_CallFunction(PyExc_OSError, "isO", error, text, path.ptr());
+    if (exception != nullptr) {
+        PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(exception)), exception);
+        Py_DECREF(exception);
+    }
+    throw py::error_already_set();
+}
 
 // Raises the Python exception of a recording's failure: the OSError subclass
 // of its errno for a file that cannot be opened (FileNotFoundError,
@@ -47,15 +60,9 @@ using Recording = sq_recording;
     if (e.status == SQ_NO_MEMORY)
         throw std::bad_alloc();
     if (e.status == SQ_CANNOT_OPEN || e.status == SQ_READ_FAILED) {
-        const char *cause = e.status == SQ_CANNOT_OPEN ? sq_cannot_open_text(e.error_number)
-                                                       : std::strerror(e.error_number);
-        // OSError(errno, text, filename) is the subclass of the errno.
-        PyObject *error = PyObject_CallFunction(PyExc_OSError, "isO", e.error_number, cause, path.ptr());
-        if (error != nullptr) {
-            PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error)), error);
-            Py_DECREF(error);
-        }
-        throw py::error_already_set();
+        const char *cause =
+            e.status == SQ_CANNOT_OPEN ? sq_cannot_open_text(e.error_number) : std::strerror(e.error_number);
+        throw_os_error(e.error_number, cause, path);
     }
     throw py::value_error(e.message);
 }
@@ -299,8 +306,7 @@ struct Request {
 };
 
 // Checks a request against an open recording.
-Request check_request(const Recording &recording, const Channels &channels, long long start,
-                      const Stop &last)
+Request check_request(const Recording &recording, const Channels &channels, long long start, const Stop &last)
 {
     const int nchan = sq_recording_header(&recording)->nchan;
     const long long points = sq_points_stored(*sq_recording_header(&recording));
@@ -320,8 +326,8 @@ Request check_request(const Recording &recording, const Channels &channels, long
         for (long long c : *channels) {
             if (c < 0 || c >= nchan)
                 throw py::value_error(name + ": channel " + std::to_string(c) + " outside 0 to " +
-                                      std::to_string(nchan - 1) + " (the recording has " +
-                                      std::to_string(nchan) + " channels)");
+                                      std::to_string(nchan - 1) + " (the recording has " + std::to_string(nchan) +
+                                      " channels)");
             numbers.push_back(static_cast<int>(c) + 1);
         }
     }
@@ -412,8 +418,8 @@ void copy_past_cache(double *to, const double *from, std::size_t count)
 #endif
 }
 
-sq_status read_in_pieces(const Recording &recording, const Request &request, double *values,
-                         const double *factors, Interrupts &interrupts, sq_result *result)
+sq_status read_in_pieces(const Recording &recording, const Request &request, double *values, const double *factors,
+                         Interrupts &interrupts, sq_result *result)
 {
     const std::size_t n = request.numbers.size();
     const std::size_t width = request.width();
@@ -421,9 +427,9 @@ sq_status read_in_pieces(const Recording &recording, const Request &request, dou
     const sq_layout layout = sq_recording_layout(&recording);
     const std::size_t value_width = static_cast<std::size_t>(std::max(layout.value_width, 1));
     const auto read = [&](std::size_t first, std::size_t rows, std::size_t from, std::size_t points, double *out) {
-        return sq_recording_read_doubles(&recording, request.numbers.data() + first, rows, start + static_cast<int>(from),
-                                         static_cast<int>(points), out, SQ_CHANNEL_MAJOR,
-                                         factors != nullptr ? factors + first : nullptr, result);
+        return sq_recording_read_doubles(&recording, request.numbers.data() + first, rows,
+                                         start + static_cast<int>(from), static_cast<int>(points), out,
+                                         SQ_CHANNEL_MAJOR, factors != nullptr ? factors + first : nullptr, result);
     };
     if (n == 0 || width == 0 || n * width * value_width <= piece_bytes)
         return read(0, n, 0, width, values);
@@ -487,8 +493,7 @@ void read_values(const Recording &recording, const Request &request, double *val
 }
 
 // Samples of a request of an open recording as a new array.
-py::array_t<double> samples(const Recording &recording, const Channels &channels, long long start,
-                            const Stop &stop)
+py::array_t<double> samples(const Recording &recording, const Channels &channels, long long start, const Stop &stop)
 {
     const Request request = check_request(recording, channels, start, stop);
     py::array_t<double> out({request.numbers.size(), request.width()});
@@ -498,34 +503,27 @@ py::array_t<double> samples(const Recording &recording, const Channels &channels
 
 // Samples of a request of an open recording, times `factors`, written
 // into `out`: a writable C-contiguous float64 array of their shape.
-void samples_into(const Recording &recording, py::array out, const Channels &channels,
-                  long long start, const Stop &stop, const py::array_t<double, py::array::c_style> &factors)
+void samples_into(const Recording &recording, py::array out, const Channels &channels, long long start,
+                  const Stop &stop, const py::array_t<double, py::array::c_style> &factors)
 {
     const Request request = check_request(recording, channels, start, stop);
     const std::size_t rows = request.numbers.size();
     const std::string name = sq_recording_path(&recording);
-    if (!py::isinstance<py::array_t<double>>(out) || out.ndim() != 2 ||
-        !(out.flags() & py::array::c_style) || !out.writeable())
-        throw py::value_error(name +
-                              ": read_into needs a writable C-contiguous float64 array of 2 dimensions");
-    if (static_cast<std::size_t>(out.shape(0)) != rows ||
-        static_cast<std::size_t>(out.shape(1)) != request.width())
+    if (!py::isinstance<py::array_t<double>>(out) || out.ndim() != 2 || !(out.flags() & py::array::c_style) ||
+        !out.writeable())
+        throw py::value_error(name + ": read_into needs a writable C-contiguous float64 array of 2 dimensions");
+    if (static_cast<std::size_t>(out.shape(0)) != rows || static_cast<std::size_t>(out.shape(1)) != request.width())
         throw py::value_error(name + ": read_into needs an array of shape (" + std::to_string(rows) + ", " +
-                              std::to_string(request.width()) + "), not (" + std::to_string(out.shape(0)) +
-                              ", " + std::to_string(out.shape(1)) + ")");
+                              std::to_string(request.width()) + "), not (" + std::to_string(out.shape(0)) + ", " +
+                              std::to_string(out.shape(1)) + ")");
     if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
-        throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) +
-                              ")");
+        throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) + ")");
     read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data());
 }
 
-py::dict read_header(const py::object &path, bool all_entries)
-{
-    return header_dict(*open(path), all_entries);
-}
+py::dict read_header(const py::object &path, bool all_entries) { return header_dict(*open(path), all_entries); }
 
-py::array_t<double> read_samples(const py::object &path, const Channels &channels, long long start,
-                                 const Stop &stop)
+py::array_t<double> read_samples(const py::object &path, const Channels &channels, long long start, const Stop &stop)
 {
     return samples(*open(path), channels, start, stop);
 }
@@ -604,7 +602,43 @@ private:
     std::string where_;
 };
 
-} // namespace
+// Writes `data` in place of the file at `path` (str, bytes or os.PathLike)
+// whole or not at all, by the library's replacement: a symbolic link stays a
+// link, an existing file keeps its mode, and a failed write leaves the old
+// file as it was. Raises OSError with the errno of the failure.
+void replace_file(const py::object &path, const py::bytes &data)
+{
+    PyObject *encoded = nullptr;
+    if (PyUnicode_FSConverter(path.ptr(), &encoded) == 0)
+        throw py::error_already_set();
+    const std::string name = py::reinterpret_steal<py::bytes>(encoded);
+    const std::string bytes = data;
+    bool ok = false;
+    int error = 0;
+    {
+        py::gil_scoped_release unlocked;
+        errno = 0;
+        rk_replacement out(name.c_str());
+        ok = out.stream() != nullptr;
+        if (ok && std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size())
+            ok = false;
+        if (!ok)
+            error = errno;
+        // The first failure is the one raised; after a failed write the
+        // commit still closes the new file, which is then removed.
+        if (out.stream() != nullptr && !out.commit() && ok) {
+            ok = false;
+            error = errno;
+        }
+    }
+    if (ok)
+        return;
+    if (error == 0)
+        error = EIO;
+    throw_os_error(error, std::strerror(error), path);
+}
+
+}  // namespace
 
 PYBIND11_MODULE(_megread, m)
 {
@@ -626,8 +660,8 @@ its table, a text cut) are RuntimeWarnings; nothing goes to standard error.
 
 Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording of a recognised format.)");
-    m.def("read_samples", &read_samples, py::arg("path"), py::arg("channels") = py::none(),
-          py::arg("start") = 0, py::arg("stop") = py::none(),
+    m.def("read_samples", &read_samples, py::arg("path"), py::arg("channels") = py::none(), py::arg("start") = 0,
+          py::arg("stop") = py::none(),
           R"(Reads samples of the recording at `path` as a float64 array.
 
 The result has shape (len(channels), stop - start): row k holds channel
@@ -643,18 +677,29 @@ recording, and when the samples cannot be read (a storage type without a
 reader, a file cut short). Ctrl-C stops a read on the main thread within
 one piece of it (about 1 MiB of the file) and raises KeyboardInterrupt.)");
 
-    m.def("unit_of",
-          [](const py::bytes &text) {
-              const std::string bytes = text;
-              const sq_unit unit = sq_unit_of(bytes.data(), bytes.size());
-              return py::make_tuple(std::string(unit.si), unit.factor);
-          },
-          py::arg("text"),
-          R"(The SI unit ("T", "V", "A", or "" for none) and the factor to it of the
+    m.def(
+        "unit_of",
+        [](const py::bytes &text) {
+            const std::string bytes = text;
+            const sq_unit unit = sq_unit_of(bytes.data(), bytes.size());
+            return py::make_tuple(std::string(unit.si), unit.factor);
+        },
+        py::arg("text"),
+        R"(The SI unit ("T", "V", "A", or "" for none) and the factor to it of the
 bytes of a unit text, by the library's unit table.)");
-    m.def("kind_of_type",
-          [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
-          py::arg("type"), "The kind of channel a header's type byte gives, as Recording.channels names it.");
+    m.def("replace_file", &replace_file, py::arg("path"), py::arg("data"),
+          R"(Writes the bytes `data` in place of the file at `path`, whole or not at all.
+
+The bytes go into a new file beside it, which is written to disk and then
+renamed over it, as the library saves its tables: a symbolic link at `path`
+stays a link (the file it names is replaced), an existing file keeps its
+owner, group and mode, and a write that fails leaves the old file byte for
+byte. Raises OSError (of the subclass of its errno) when the file cannot be
+written.)");
+    m.def(
+        "kind_of_type",
+        [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
+        py::arg("type"), "The kind of channel a header's type byte gives, as Recording.channels names it.");
 
     py::class_<OpenRecording>(m, "Recording", R"(A recording kept open: its header read once, samples read by span.
 
@@ -682,10 +727,10 @@ points_held (those the file holds for every channel).)")
 "" when the unit text names none or the channel carries codes), factor
 (from the unit of the text to the SI unit; 1 without one) and left_out (True
 for a channel of flag 1, marked bad, which the lists by type leave out).)")
-        .def("trigger", &OpenRecording::trigger,
-             "The channel (from 0) that carries the trigger codes, or None.")
+        .def("trigger", &OpenRecording::trigger, "The channel (from 0) that carries the trigger codes, or None.")
         .def("segments", &OpenRecording::segments,
-             "The segments with a length: dicts of start (a time point from 0; -1 when its position in the\nfile begins no time point), length and type.")
+             "The segments with a length: dicts of start (a time point from 0; -1 when its position in the\nfile "
+             "begins no time point), length and type.")
         .def("trials", &OpenRecording::trials,
              "The trials in use: dicts of start (a time point from 0), length, pre, type and quality.")
         .def("read", &OpenRecording::read, py::arg("channels") = py::none(), py::arg("start") = 0,
@@ -715,8 +760,8 @@ reads.)")
                             return std::make_unique<OpenRecording>(state[0]);
                         }))
         .def("__repr__", [](OpenRecording &r) {
-            PyObject *name = PyUnicode_DecodeFSDefaultAndSize(r.name().data(),
-                                                              static_cast<Py_ssize_t>(r.name().size()));
+            PyObject *name =
+                PyUnicode_DecodeFSDefaultAndSize(r.name().data(), static_cast<Py_ssize_t>(r.name().size()));
             if (name == nullptr)
                 throw py::error_already_set();
             return "<megread.Recording " + std::string(py::repr(py::reinterpret_steal<py::str>(name))) +

@@ -20,12 +20,12 @@ void subtract_one(float *channel, const float *copy, const float *tpl, std::int6
         channel[m] = static_cast<float>(channel[m] - static_cast<double>(a) * tpl[m]);
 }
 
-} // namespace
+}  // namespace
 
 namespace sq_signal {
 
-void subtract_heartbeats(float *const *data, const float *const *templates, int nch, int n, int offset,
-                         int L, const std::vector<std::int64_t> &onsets, float fs, float *work)
+void subtract_heartbeats(float *const *data, const float *const *templates, int nch, int n, int offset, int L,
+                         const std::vector<std::int64_t> &onsets, float fs, float *work)
 {
     if (n <= 0 || L <= 0)
         return;
@@ -50,7 +50,7 @@ void subtract_heartbeats(float *const *data, const float *const *templates, int 
 
         // The beat that began before the window and reaches into it.
         if (j0 > 0) {
-            const std::int64_t d = begin - onsets[j0 - 1]; // at least 1
+            const std::int64_t d = begin - onsets[j0 - 1];  // at least 1
             if (d < L) {
                 const std::int64_t next = j0 < nb ? onsets[j0] : end;
                 const std::int64_t e = std::min({next - begin, std::int64_t(n), L - d});
@@ -73,4 +73,4 @@ void subtract_heartbeats(float *const *data, const float *const *templates, int 
     }
 }
 
-} // namespace sq_signal
+}  // namespace sq_signal

@@ -13,7 +13,7 @@ namespace sq_signal {
 // the same time base. The fit of each beat uses a copy of the channel
 // band-passed at fs (2 Hz high-pass) in `work` (n floats). Onsets in any
 // order never index outside a channel or a template.
-void subtract_heartbeats(float *const *data, const float *const *templates, int nch, int n, int offset,
-                         int L, const std::vector<std::int64_t> &onsets, float fs, float *work);
+void subtract_heartbeats(float *const *data, const float *const *templates, int nch, int n, int offset, int L,
+                         const std::vector<std::int64_t> &onsets, float fs, float *work);
 
-} // namespace sq_signal
+}  // namespace sq_signal

@@ -16,7 +16,7 @@ const char *const msg_no_buffer = "\n ERROR!  can't allocate buffer memory";
 
 constexpr double pi = 3.14159265;
 
-} // namespace
+}  // namespace
 
 void sq_derivate_flt(float *x, int n)
 {
@@ -106,8 +106,8 @@ void notch_filter(float *x, int n, float f0, float bw, float fs)
         return;
     const double r = 1.0 - pi * bw / fs;
     const double w = std::cos(6.2831853 * f0 / fs);
-    double x1 = 0.0, x2 = 0.0; // inputs one and two samples back
-    double y1 = 0.0, y2 = 0.0; // outputs one and two samples back, as stored
+    double x1 = 0.0, x2 = 0.0;  // inputs one and two samples back
+    double y1 = 0.0, y2 = 0.0;  // outputs one and two samples back, as stored
     for (int i = 0; i < n; ++i) {
         const double x0 = x[i];
         const float y0 = static_cast<float>(x0 - 2.0 * w * x1 + x2 + 2.0 * w * r * y1 - r * r * y2);

@@ -49,8 +49,7 @@ void notch_filter(float *x, int n, float f0, float bw, float fs);
 // in its sample list; channels are matched to templates by channel number and
 // type (chans[i]). Unmatched channels, and channels matched only with the
 // template file's first channel, are left unchanged.
-void heart_filter(float **data, const char *template_file, int n, int offset, const ch_info *chans,
-                  int nch);
+void heart_filter(float **data, const char *template_file, int n, int offset, const ch_info *chans, int nch);
 
 // In-place radix-2 complex FFT of nn complex values (re, im pairs), nn a power
 // of two. Direction +1 gives sum x[j] exp(+2 pi i j m / nn); -1 gives nn

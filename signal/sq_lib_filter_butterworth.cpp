@@ -10,8 +10,7 @@
 
 namespace {
 
-const char *const msg_no_bandpass_buffer =
-    "\n ERROR!  Can't allocate filter buffer memory. Skipping bandpass filter.";
+const char *const msg_no_bandpass_buffer = "\n ERROR!  Can't allocate filter buffer memory. Skipping bandpass filter.";
 const char *const msg_lowpass_too_high = "\n ERROR!  Lowpass > smpfq/2. Skipping lowpass filter.";
 
 constexpr double pi = 3.14159265;
@@ -75,8 +74,7 @@ void fourth_order(float *x, int n, Kind kind, double k)
     Section first(kind, k, z_fourth_first);
     Section second(kind, k, z_fourth_second);
 
-    const double end_mean =
-        (static_cast<double>(x[n - 1]) + x[n - 2] + x[n - 3] + x[n - 4]) / 4.0;
+    const double end_mean = (static_cast<double>(x[n - 1]) + x[n - 2] + x[n - 3] + x[n - 4]) / 4.0;
     first.start(end_mean);
     second.start(end_mean);
     // The high-pass's backward pass stops short of the first two samples.
@@ -108,17 +106,11 @@ void butterworth(float *x, float fs, float fc, float order, int n, Kind kind)
         fourth_order(x, n, kind, k);
 }
 
-} // namespace
+}  // namespace
 
-void sq_flthp(float *x, float fs, float fc, float order, int n)
-{
-    butterworth(x, fs, fc, order, n, Kind::highpass);
-}
+void sq_flthp(float *x, float fs, float fc, float order, int n) { butterworth(x, fs, fc, order, n, Kind::highpass); }
 
-void sq_fltlp(float *x, float fs, float fc, float order, int n)
-{
-    butterworth(x, fs, fc, order, n, Kind::lowpass);
-}
+void sq_fltlp(float *x, float fs, float fc, float order, int n) { butterworth(x, fs, fc, order, n, Kind::lowpass); }
 
 void sq_bandpass_filter(float *x, int n, float fs, float lp, float hp)
 {

@@ -10,13 +10,13 @@ constexpr double two_pi = 6.28318530717959;
 
 bool is_power_of_two(int nn) { return nn > 0 && (nn & (nn - 1)) == 0; }
 
-} // namespace
+}  // namespace
 
 void four1(float *data, int nn, int direction)
 {
     if (data == nullptr || !is_power_of_two(nn) || direction == 0 || nn > (1 << 29))
         return;
-    const int n = nn * 2; // floats
+    const int n = nn * 2;  // floats
 
     // Bit reversal: i and j are float positions of complex values.
     int j = 0;

@@ -27,7 +27,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-
 // False, with the channels untouched, when the buffers cannot be had.
 bool filter(float **data, const char *template_file, int n, int offset, const ch_info *chans, int nch)
 {
@@ -51,8 +50,8 @@ bool filter(float **data, const char *template_file, int n, int offset, const ch
     // Template of each data channel: the last template-file channel with the
     // same number and type; the file's first channel counts as none.
     const int nchan = std::clamp(h->nchan, 0, SQ_MAX_CHANNELS);
-    std::vector<int> matched;    // data channels that have a template
-    std::vector<int> file_chans; // their channel numbers in the template file
+    std::vector<int> matched;     // data channels that have a template
+    std::vector<int> file_chans;  // their channel numbers in the template file
     for (int i = 0; i < nch; ++i) {
         int t = 1;
         for (int k = 1; k <= nchan; ++k)
@@ -100,10 +99,9 @@ bool filter(float **data, const char *template_file, int n, int offset, const ch
     return true;
 }
 
-} // namespace
+}  // namespace
 
-void heart_filter(float **data, const char *template_file, int n, int offset, const ch_info *chans,
-                  int nch)
+void heart_filter(float **data, const char *template_file, int n, int offset, const ch_info *chans, int nch)
 {
     if (data == nullptr || template_file == nullptr || chans == nullptr || n <= 0 || nch <= 0)
         return;

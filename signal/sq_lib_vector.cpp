@@ -11,7 +11,7 @@ namespace {
 
 const char *const msg_nthmax_no_memory = "\n ERROR!  sq_nthmax can't allocate memory";
 
-} // namespace
+}  // namespace
 
 float sq_sum(const float *v, int stride, int count)
 {

@@ -20,4 +20,4 @@ inline FloatBuffer make_buffer(std::int64_t count)
     return FloatBuffer(new (std::nothrow) float[static_cast<std::size_t>(count)]());
 }
 
-} // namespace sq_signal
+}  // namespace sq_signal

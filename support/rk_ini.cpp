@@ -19,10 +19,7 @@ constexpr const char kDefaultEditName[] = "/browser.ini";
 // Room for a path built from the home folder and a file name.
 constexpr size_t kPathRoom = 4096;
 
-bool is_blank(char c)
-{
-    return c == ' ' || static_cast<signed char>(c) < 20;
-}
+bool is_blank(char c) { return c == ' ' || static_cast<signed char>(c) < 20; }
 
 void cut_trailing_blanks(char *text)
 {
@@ -53,21 +50,11 @@ void convert(const char *text, void *value, iniTypeKey type)
     if (value == nullptr)
         return;
     switch (type) {
-    case iniInt:
-        *static_cast<int32_t *>(value) = read_int(text);
-        break;
-    case iniDouble:
-        *static_cast<double *>(value) = rk_strtod(text, nullptr);
-        break;
-    case iniFloat:
-        *static_cast<float *>(value) = static_cast<float>(rk_strtod(text, nullptr));
-        break;
-    case iniBool:
-        *static_cast<unsigned char *>(value) = read_int(text) != 0 ? 1 : 0;
-        break;
-    case iniString:
-        copy_bounded(static_cast<char *>(value), text, RK_INI_LINE_SIZE);
-        break;
+    case iniInt: *static_cast<int32_t *>(value) = read_int(text); break;
+    case iniDouble: *static_cast<double *>(value) = rk_strtod(text, nullptr); break;
+    case iniFloat: *static_cast<float *>(value) = static_cast<float>(rk_strtod(text, nullptr)); break;
+    case iniBool: *static_cast<unsigned char *>(value) = read_int(text) != 0 ? 1 : 0; break;
+    case iniString: copy_bounded(static_cast<char *>(value), text, RK_INI_LINE_SIZE); break;
     }
 }
 
@@ -77,15 +64,9 @@ bool format_value(char *dest, size_t size, iniTypeKey type, const void *value)
 {
     int n = -1;
     switch (type) {
-    case iniInt:
-        n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value));
-        break;
-    case iniDouble:
-        n = rk_snprintf(dest, size, "%.3f", *static_cast<const double *>(value));
-        break;
-    case iniFloat:
-        n = rk_snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value)));
-        break;
+    case iniInt: n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value)); break;
+    case iniDouble: n = rk_snprintf(dest, size, "%.3f", *static_cast<const double *>(value)); break;
+    case iniFloat: n = rk_snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value))); break;
     case iniBool:
         n = std::snprintf(dest, size, "%i", static_cast<int>(*static_cast<const unsigned char *>(value)));
         break;
@@ -188,10 +169,7 @@ const char *line_end(const iniFileStruct *ini)
 }
 
 // A table that can take one more line.
-bool has_room(const iniFileStruct *ini)
-{
-    return ini->nLines < RK_INI_MAX_LINES;
-}
+bool has_room(const iniFileStruct *ini) { return ini->nLines < RK_INI_MAX_LINES; }
 
 // Bytes of RK_INI_MAX_LINES pieces of RK_INI_TEXT_MAX: a longer file has
 // more lines than a table holds.
@@ -240,10 +218,7 @@ bool read_file_bytes(FILE *in, size_t most, char *&bytes, size_t &size)
 // Whether a failed open of a file to edit leaves it as missing: nothing
 // there, or what is not a regular file (never saved over). Any other
 // failure is of a file that is there but cannot be read.
-bool counts_as_missing(int error)
-{
-    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL;
-}
+bool counts_as_missing(int error) { return error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL; }
 
 // A digest of the bytes of a file (64-bit FNV-1a): the file a save would
 // replace is still the one read when its size and digest are the same.
@@ -373,7 +348,7 @@ bool save_lines(const iniFileStruct *ini)
     return save_to(ini, ini->fileName, made);
 }
 
-} // namespace
+}  // namespace
 
 char *rk_strTrim(char *text)
 {
@@ -500,11 +475,9 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     return ini;
 }
 
-void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
-                      void *value)
+void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type, void *value)
 {
-    if (ini == nullptr || ini->openType != iniRead || ini->file == nullptr || section == nullptr ||
-        key == nullptr)
+    if (ini == nullptr || ini->openType != iniRead || ini->file == nullptr || section == nullptr || key == nullptr)
         return nullptr;
     std::rewind(ini->file);
     char line[RK_INI_LINE_SIZE];
@@ -523,11 +496,10 @@ void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, 
     return nullptr;
 }
 
-int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
-                         const void *value)
+int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type, const void *value)
 {
-    if (ini == nullptr || ini->openType == iniRead || section == nullptr || key == nullptr ||
-        value == nullptr || type < iniInt || type > iniString)
+    if (ini == nullptr || ini->openType == iniRead || section == nullptr || key == nullptr || value == nullptr ||
+        type < iniInt || type > iniString)
         return 0;
     if (!can_be_written(section, key))
         return 0;
@@ -569,8 +541,7 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     if (!has_room(ini) || !end_slot_line(ini->lines[header], end))
         return 0;
     const int slot = header + 1;
-    std::memmove(ini->lines[slot + 1], ini->lines[slot],
-                 static_cast<size_t>(ini->nLines - slot) * RK_INI_LINE_SIZE);
+    std::memmove(ini->lines[slot + 1], ini->lines[slot], static_cast<size_t>(ini->nLines - slot) * RK_INI_LINE_SIZE);
     ++ini->nLines;
     copy_bounded(ini->lines[slot], composed, RK_INI_LINE_SIZE);
     return 1;

@@ -16,19 +16,19 @@ constexpr int RK_INI_LINE_SIZE = RK_INI_TEXT_MAX + 1;
 constexpr int RK_INI_MAX_LINES = 10000;
 
 enum iniOpenType : int32_t {
-    iniRead = 0,        // the file stays open; each lookup reads it from the top
-    iniEdit = 1,        // lines in memory; saved into the home folder on closing
-    iniEditInPlace = 2, // lines in memory; saved under fileName on closing
+    iniRead = 0,         // the file stays open; each lookup reads it from the top
+    iniEdit = 1,         // lines in memory; saved into the home folder on closing
+    iniEditInPlace = 2,  // lines in memory; saved under fileName on closing
 };
 
 // How a value is converted on reading and formatted on writing; the value
 // pointer points at storage of the named type.
 enum iniTypeKey : int32_t {
-    iniInt = 0,    // int32_t, read as by strtol base 10, written "%i"
-    iniDouble = 1, // double, read as by strtod, written "%.3f"
-    iniFloat = 2,  // float, read as by strtod, written "%.3f"
-    iniBool = 3,   // one byte, 1 when the integer read is not 0, written "%i"
-    iniString = 4, // text buffer of at least RK_INI_LINE_SIZE chars
+    iniInt = 0,     // int32_t, read as by strtol base 10, written "%i"
+    iniDouble = 1,  // double, read as by strtod, written "%.3f"
+    iniFloat = 2,   // float, read as by strtod, written "%.3f"
+    iniBool = 3,    // one byte, 1 when the integer read is not 0, written "%i"
+    iniString = 4,  // text buffer of at least RK_INI_LINE_SIZE chars
 };
 
 // One open INI file. rk_iniOpen creates it on the heap and rk_iniClose
@@ -36,15 +36,15 @@ enum iniTypeKey : int32_t {
 // read-mode record is small; an edit-mode record holds its line table in a
 // block of its own.
 struct iniFileStruct {
-    char fileName[RK_INI_LINE_SIZE]; // edit modes: the path opened, or "/browser.ini"
-    char saveDir[RK_INI_LINE_SIZE];  // empty; set before closing to save into this folder
-    char saveAsNamed;                // 0; set before closing to save under fileName exactly
-    FILE *file;                      // read mode: the open file
+    char fileName[RK_INI_LINE_SIZE];  // edit modes: the path opened, or "/browser.ini"
+    char saveDir[RK_INI_LINE_SIZE];   // empty; set before closing to save into this folder
+    char saveAsNamed;                 // 0; set before closing to save under fileName exactly
+    FILE *file;                       // read mode: the open file
     // Edit modes: RK_INI_MAX_LINES slots, all zero at opening, of which
     // the first nLines hold the file's lines in order, each with its line
     // feed. Null in read mode.
     char (*lines)[RK_INI_LINE_SIZE];
-    int32_t nLines;                  // edit modes: slots of lines in use
+    int32_t nLines;  // edit modes: slots of lines in use
     iniOpenType openType;
     // Edit modes: the size and a digest of the bytes read at opening (size
     // -1 when there was no file), so that a save can tell whether the file
@@ -72,8 +72,7 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type);
 // its value into `value`. Gives `value` when found, null otherwise; the value
 // storage is scratch during the search, so after null it holds nothing
 // defined and callers put their default there.
-void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
-                      void *value);
+void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type, void *value);
 
 // Edit modes: sets `key` of the first section named `section` to the value
 // formatted by `type`, adding the key as the section's first line, or the
@@ -84,8 +83,7 @@ void *rk_iniReadValue(iniFileStruct *ini, const char *section, const char *key, 
 // be found again (empty, or holding "#", "=" or surrounding blanks), or the
 // line would be too short to be a key line (a one-letter key with an empty
 // value).
-int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type,
-                         const void *value);
+int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *key, iniTypeKey type, const void *value);
 
 // Read mode: closes the file. Edit modes: writes the table back (into
 // saveDir, under fileName, or into the home folder, as the mode and fields

@@ -22,7 +22,7 @@ _locale_t c_locale()
     return locale;
 }
 
-} // namespace
+}  // namespace
 
 double rk_strtod(const char *text, char **end)
 {
@@ -82,8 +82,7 @@ int rk_scan_channel_position(FILE *file, int *number, float values[6])
     if (c == nullptr)
         return std::fscanf(file, format, number, &values[0], &values[1], &values[2], &values[3], &values[4],
                            &values[5]);
-    return _fscanf_l(file, format, c, number, &values[0], &values[1], &values[2], &values[3], &values[4],
-                     &values[5]);
+    return _fscanf_l(file, format, c, number, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5]);
 }
 
 #else
@@ -121,7 +120,7 @@ private:
     locale_t previous_ = static_cast<locale_t>(0);
 };
 
-} // namespace
+}  // namespace
 
 double rk_strtod(const char *text, char **end)
 {
@@ -148,8 +147,8 @@ int rk_snprintf(char *dest, std::size_t size, const char *format, ...)
 int rk_scan_channel_position(FILE *file, int *number, float values[6])
 {
     rk_c_numbers numbers;
-    return std::fscanf(file, "%d %f %f %f %f %f %f", number, &values[0], &values[1], &values[2], &values[3],
-                       &values[4], &values[5]);
+    return std::fscanf(file, "%d %f %f %f %f %f %f", number, &values[0], &values[1], &values[2], &values[3], &values[4],
+                       &values[5]);
 }
 
 #endif

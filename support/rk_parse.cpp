@@ -5,12 +5,9 @@
 
 namespace {
 
-bool is_word_byte(unsigned char c)
-{
-    return c >= 33 && c <= 127;
-}
+bool is_word_byte(unsigned char c) { return c >= 33 && c <= 127; }
 
-} // namespace
+}  // namespace
 
 int rk_parse(const char *text, int size, const char *format, ...)
 {

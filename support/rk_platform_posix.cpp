@@ -39,7 +39,7 @@ std::string folder_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-} // namespace
+}  // namespace
 
 int rk_open_regular(const char *path)
 {
@@ -98,15 +98,9 @@ long long rk_pread_full(int fd, void *buffer, std::size_t size, long long positi
     return static_cast<long long>(done);
 }
 
-int rk_close(int fd)
-{
-    return close(fd);
-}
+int rk_close(int fd) { return close(fd); }
 
-bool rk_descriptor_open(int fd)
-{
-    return fcntl(fd, F_GETFD) >= 0;
-}
+bool rk_descriptor_open(int fd) { return fcntl(fd, F_GETFD) >= 0; }
 
 bool rk_descriptor_info(int fd, long long *size, bool *regular)
 {
@@ -125,10 +119,7 @@ int rk_stream_seek(FILE *file, long long position, int whence)
     return fseeko(file, static_cast<off_t>(position), whence);
 }
 
-long long rk_stream_tell(FILE *file)
-{
-    return static_cast<long long>(ftello(file));
-}
+long long rk_stream_tell(FILE *file) { return static_cast<long long>(ftello(file)); }
 
 void rk_stream_flush_pending(FILE *file)
 {
@@ -328,20 +319,11 @@ bool rk_hard_link(const char *existing, const char *link_name)
     return existing != nullptr && link_name != nullptr && link(existing, link_name) == 0;
 }
 
-bool rk_remove(const char *path)
-{
-    return path != nullptr && unlink(path) == 0;
-}
+bool rk_remove(const char *path) { return path != nullptr && unlink(path) == 0; }
 
-long rk_process_id()
-{
-    return static_cast<long>(getpid());
-}
+long rk_process_id() { return static_cast<long>(getpid()); }
 
-bool rk_process_gone(long pid)
-{
-    return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
+bool rk_process_gone(long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 bool rk_environment(const char *name, std::string &value)
 {

@@ -72,30 +72,22 @@ int error_number(DWORD error)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return ENOENT;
+    case ERROR_BAD_NET_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EACCES;
+    case ERROR_LOCK_VIOLATION: return EACCES;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_INVALID_NAME:
         // A name no file can have (a line feed in it, say) names no file.
         return ENOENT;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    case ERROR_INVALID_PARAMETER:
-        return EINVAL;
-    default:
-        return EIO;
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    default: return EIO;
     }
 }
 
@@ -105,10 +97,7 @@ int fail_errno()
     return -1;
 }
 
-HANDLE handle_of(int fd)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // Takes over `handle` as a CRT descriptor; -1 (the handle closed) when
 // that fails.
@@ -135,7 +124,7 @@ FILE *stream_of(int fd, const char *mode)
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-} // namespace
+}  // namespace
 
 int rk_open_regular(const char *path)
 {
@@ -151,8 +140,8 @@ int rk_open_regular(const char *path)
     }
     // A pipe or a device opens at once (a pipe with no free instance fails
     // at once); only a file on a disk is kept.
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         errno = error == ERROR_PIPE_BUSY ? EINVAL : error_number(error);
@@ -216,10 +205,7 @@ long long rk_pread_full(int fd, void *buffer, std::size_t size, long long positi
     return failed ? -1 : static_cast<long long>(done);
 }
 
-int rk_close(int fd)
-{
-    return _close(fd);
-}
+int rk_close(int fd) { return _close(fd); }
 
 bool rk_descriptor_open(int fd)
 {
@@ -250,15 +236,9 @@ bool rk_descriptor_info(int fd, long long *size, bool *regular)
     return true;
 }
 
-int rk_stream_seek(FILE *file, long long position, int whence)
-{
-    return _fseeki64(file, position, whence);
-}
+int rk_stream_seek(FILE *file, long long position, int whence) { return _fseeki64(file, position, whence); }
 
-long long rk_stream_tell(FILE *file)
-{
-    return _ftelli64(file);
-}
+long long rk_stream_tell(FILE *file) { return _ftelli64(file); }
 
 void rk_stream_flush_pending(FILE *file)
 {
@@ -289,9 +269,9 @@ bool rk_append_whole(const char *path, const char *data, std::size_t size)
     for (std::size_t done = 0; written && done < size;) {
         const std::size_t left = size - done;
         DWORD n = 0;
-        written = WriteFile(handle, data + done, left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left), &n,
-                            nullptr) &&
-                  n > 0;
+        written =
+            WriteFile(handle, data + done, left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left), &n, nullptr) &&
+            n > 0;
         done += n;
     }
     if (regular)
@@ -340,14 +320,15 @@ rk_path_kind rk_kind_of(const char *path)
         const DWORD error = GetLastError();
         errno = error_number(error);
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? rk_path_kind::absent
-                                                                               : rk_path_kind::unknown;
+                                                                              : rk_path_kind::unknown;
     }
     errno = EISDIR;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return rk_path_kind::other;
     // A device name (NUL, CON) has attributes too; only a file on a disk is
     // regular.
-    HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return rk_path_kind::other;
     const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
@@ -363,7 +344,8 @@ bool file_information(const char *path, BY_HANDLE_FILE_INFORMATION &info)
     const std::wstring name = wide(path);
     if (name.empty())
         return false;
-    HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -371,7 +353,7 @@ bool file_information(const char *path, BY_HANDLE_FILE_INFORMATION &info)
     return known;
 }
 
-} // namespace
+}  // namespace
 
 bool rk_may_rename_over(const char *path)
 {
@@ -402,7 +384,8 @@ bool rk_canonical_path(const char *path, std::string &resolved)
     const std::wstring name = wide(path);
     if (name.empty())
         return false;
-    HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     std::wstring out(MAX_PATH, L'\0');
@@ -454,8 +437,8 @@ FILE *rk_open_to_rewrite(const char *path)
         errno = ENOENT;
         return nullptr;
     }
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         fail_errno();
         return nullptr;
@@ -513,10 +496,7 @@ bool rk_remove(const char *path)
     return !name.empty() && DeleteFileW(name.c_str()) != 0;
 }
 
-long rk_process_id()
-{
-    return static_cast<long>(GetCurrentProcessId());
-}
+long rk_process_id() { return static_cast<long>(GetCurrentProcessId()); }
 
 bool rk_process_gone(long pid)
 {
@@ -551,10 +531,7 @@ bool rk_environment(const char *name, std::string &value)
     return true;
 }
 
-bool rk_local_time(std::time_t when, std::tm *local)
-{
-    return local != nullptr && localtime_s(local, &when) == 0;
-}
+bool rk_local_time(std::time_t when, std::tm *local) { return local != nullptr && localtime_s(local, &when) == 0; }
 
 double rk_physical_memory()
 {

@@ -120,7 +120,7 @@ FILE *make_new_file(const std::string &target, bool exists, std::string &name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 rk_replacement::rk_replacement(const char *path)
 {
@@ -185,10 +185,7 @@ bool rk_replacement::put_in_place()
     return placed_;
 }
 
-bool rk_replacement::commit()
-{
-    return finish() && put_in_place();
-}
+bool rk_replacement::commit() { return finish() && put_in_place(); }
 
 bool rk_replace_pair(rk_replacement &first, rk_replacement &second)
 {

@@ -8,4 +8,4 @@ namespace rk_support_detail {
 // above the floor: halves go down (2.5 gives 2, -2.5 gives -3).
 double round(double value);
 
-} // namespace rk_support_detail
+}  // namespace rk_support_detail

@@ -24,31 +24,21 @@ struct MonthName {
 };
 
 constexpr MonthName kMonthNames[] = {
-    {"JAN", 1},        {"GEN", 1},         {"JANUARY", 1},   {"GENNAIO", 1},   {"FEB", 2},
-    {"FEBRUARY", 2},   {"FEBBRAIO", 2},    {"MAR", 3},       {"MARCH", 3},     {"MARZO", 3},
-    {"APR", 4},        {"APRIL", 4},       {"APRILE", 4},    {"MAY", 5},       {"MAG", 5},
-    {"MAGGIO", 5},     {"JUN", 6},         {"GIU", 6},       {"JUNE", 6},      {"GIUGNO", 6},
-    {"JUL", 7},        {"LUG", 7},         {"JULY", 7},      {"LUGLIO", 7},    {"AUG", 8},
-    {"AGO", 8},        {"AUGUST", 8},      {"AGOSTO", 8},    {"SEP", 9},       {"SET", 9},
-    {"SEPTEMBER", 9},  {"SETTEMBRE", 9},   {"OCT", 10},      {"OTT", 10},      {"OCTOBER", 10},
-    {"OTTOBRE", 10},   {"NOV", 11},        {"NOVEMBER", 11}, {"NOVEMBRE", 11}, {"DEC", 12},
-    {"DIC", 12},       {"DECEMBER", 12},   {"DICEMBRE", 12},
+    {"JAN", 1},       {"GEN", 1},       {"JANUARY", 1},   {"GENNAIO", 1}, {"FEB", 2},      {"FEBRUARY", 2},
+    {"FEBBRAIO", 2},  {"MAR", 3},       {"MARCH", 3},     {"MARZO", 3},   {"APR", 4},      {"APRIL", 4},
+    {"APRILE", 4},    {"MAY", 5},       {"MAG", 5},       {"MAGGIO", 5},  {"JUN", 6},      {"GIU", 6},
+    {"JUNE", 6},      {"GIUGNO", 6},    {"JUL", 7},       {"LUG", 7},     {"JULY", 7},     {"LUGLIO", 7},
+    {"AUG", 8},       {"AGO", 8},       {"AUGUST", 8},    {"AGOSTO", 8},  {"SEP", 9},      {"SET", 9},
+    {"SEPTEMBER", 9}, {"SETTEMBRE", 9}, {"OCT", 10},      {"OTT", 10},    {"OCTOBER", 10}, {"OTTOBRE", 10},
+    {"NOV", 11},      {"NOVEMBER", 11}, {"NOVEMBRE", 11}, {"DEC", 12},    {"DIC", 12},     {"DECEMBER", 12},
+    {"DICEMBRE", 12},
 };
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_month_char(char c)
-{
-    return is_digit(c) || (c >= 'A' && c <= 'Z');
-}
+bool is_month_char(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z'); }
 
-bool is_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A decimal number from the `n` characters at `text`: white space skipped,
 // digits read up to the first non-digit. False when no digit comes.
@@ -215,12 +205,9 @@ bool add_candidates(DFLM &list, const std::vector<std::string> &entries, const c
     return true;
 }
 
-} // namespace
+}  // namespace
 
-DFLM::~DFLM()
-{
-    clear();
-}
+DFLM::~DFLM() { clear(); }
 
 void DFLM::clear()
 {
@@ -429,8 +416,8 @@ bool rk_selectFile(const char *folder, char *name, size_t nameSize, const char *
     const size_t path_length = std::strlen(folder) + 1 + std::strlen(chosen->name);
     if (path_length >= nameSize) {
         sq_warn("\n ERROR ! Calibration file path %s/%s has %zu characters, more than the %zu the name "
-                     "buffer holds\n",
-                     folder, chosen->name, path_length, nameSize - 1);
+                "buffer holds\n",
+                folder, chosen->name, path_length, nameSize - 1);
         return false;
     }
     char chosen_name[RK_DFL_NAME_MAX + 1];

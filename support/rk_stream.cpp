@@ -19,7 +19,7 @@ long long failed(int error)
 
 // Bytes the caller wrote through the stream and has not flushed go to its
 // descriptor first, so that what is read there is what was written.
-} // namespace
+}  // namespace
 
 long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long position)
 {

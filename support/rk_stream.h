@@ -10,9 +10,8 @@
 // offset alone, so that readers sharing one descriptor (across fork(), say)
 // never mix; a stream without a descriptor (one in memory) is positioned
 // and read. What the caller wrote through the stream and has not flushed is
-// flushed first, so both kinds of stream give what was written. Gives the bytes read, less than `size` only at the end of the
-// file, or -1 on a failure (errno set), which the calling thread's
-// innermost rk_read_error_scope notes.
+// flushed first, so both kinds of stream give what was written. Gives the bytes read, less than `size` only at the end
+// of the file, or -1 on a failure (errno set), which the calling thread's innermost rk_read_error_scope notes.
 long long rk_read_at(FILE *file, void *buffer, std::size_t size, long long position);
 
 // The bytes in the open file, what the caller has not flushed included, or

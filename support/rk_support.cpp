@@ -33,32 +33,23 @@ double table_cos(int n, bool *found)
     *found = true;
     switch (n) {
     case 0:
-    case 360:
-        return 1.0;
+    case 360: return 1.0;
     case 30:
-    case 330:
-        return 0.866025403784439;
+    case 330: return 0.866025403784439;
     case 60:
-    case 300:
-        return 0.5;
+    case 300: return 0.5;
     case 90:
-    case 270:
-        return 0.0;
+    case 270: return 0.0;
     case 120:
-    case 240:
-        return -0.5;
+    case 240: return -0.5;
     case 150:
-    case 210:
-        return -0.866025403784439;
-    case 180:
-        return -1.0;
-    default:
-        *found = false;
-        return 0.0;
+    case 210: return -0.866025403784439;
+    case 180: return -1.0;
+    default: *found = false; return 0.0;
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace rk_support_detail {
 
@@ -70,7 +61,7 @@ double round(double value)
     return r;
 }
 
-} // namespace rk_support_detail
+}  // namespace rk_support_detail
 
 int32_t rk_getDataPath(char *dest, int32_t selector)
 {
@@ -100,10 +91,7 @@ int32_t rk_getDataPath(char *dest, int32_t selector)
     return 1;
 }
 
-bool checkDir(char c)
-{
-    return c == '/' || c == '\\';
-}
+bool checkDir(char c) { return c == '/' || c == '\\'; }
 
 char *subChar(char *text, char from, char to)
 {
@@ -182,10 +170,7 @@ double rk_cos(double degrees)
     return std::cos(degrees * kPi / 180.0);
 }
 
-double rk_sin(double degrees)
-{
-    return rk_cos(degrees + 90.0);
-}
+double rk_sin(double degrees) { return rk_cos(degrees + 90.0); }
 
 char *strhigher(char *text)
 {
@@ -207,7 +192,4 @@ char *strlower(char *text)
     return text;
 }
 
-int32_t quit(int32_t status)
-{
-    return status;
-}
+int32_t quit(int32_t status) { return status; }

@@ -10,16 +10,16 @@ constexpr int RK_TEXT_SIZE = 256;
 
 // A path cut into folder, name and extension by fnsplit.
 struct filename_split_struct {
-    char name[RK_TEXT_SIZE]; // without folder and extension
-    char dir[RK_TEXT_SIZE];  // without its final separator; empty when none
-    char ext[RK_TEXT_SIZE];  // with its leading dot; empty when none
+    char name[RK_TEXT_SIZE];  // without folder and extension
+    char dir[RK_TEXT_SIZE];   // without its final separator; empty when none
+    char ext[RK_TEXT_SIZE];   // with its leading dot; empty when none
 };
 
 // Selectors of rk_getDataPath.
 enum : int32_t {
-    RK_PATH_DATA_ROOT = 0, // "data_root", default c:/data
-    RK_PATH_RAW_DATA = 1,  // "raw_data", default c:/data/rawdata
-    RK_PATH_CAL_DATA = 2,  // "cal_data", default c:/corvina/config
+    RK_PATH_DATA_ROOT = 0,  // "data_root", default c:/data
+    RK_PATH_RAW_DATA = 1,   // "raw_data", default c:/data/rawdata
+    RK_PATH_CAL_DATA = 2,   // "cal_data", default c:/corvina/config
 };
 
 // Copies the folder of section "paths" of browser.ini that the selector

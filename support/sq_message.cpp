@@ -18,7 +18,7 @@ thread_local Sink current;
 // messages hold at most a path or two of 255 characters).
 constexpr int max_message = 2048;
 
-} // namespace
+}  // namespace
 
 void sq_vmessage(sq_message_kind kind, const char *format, va_list args)
 {

@@ -24,8 +24,7 @@ typedef void (*sq_message_sink)(sq_message_kind kind, const char *text, void *co
 #define SQ_PRINTF_STYLE printf
 #endif
 void sq_message(sq_message_kind kind, const char *format, ...) __attribute__((format(SQ_PRINTF_STYLE, 2, 3)));
-void sq_vmessage(sq_message_kind kind, const char *format, va_list args)
-    __attribute__((format(SQ_PRINTF_STYLE, 2, 0)));
+void sq_vmessage(sq_message_kind kind, const char *format, va_list args) __attribute__((format(SQ_PRINTF_STYLE, 2, 0)));
 
 #define sq_note(...) sq_message(SQ_NOTE, __VA_ARGS__)
 #define sq_warn(...) sq_message(SQ_WARNING, __VA_ARGS__)

@@ -60,7 +60,7 @@ if nargin == 5 && isstruct(hdr)
   try
     data_type = hdr.orig.data_type;
     fast = isnumeric(begsample) && isnumeric(endsample) && begsample >= 1 && begsample <= endsample && ...
-           endsample <= hdr.nSamples && data_type >= 0 && data_type <= 6 && isvector(chanindx);
+           endsample <= hdr.nSamples && any(data_type == hdr.megft_storage_codes) && isvector(chanindx);
     if fast
       dat = megft_recording(filename, chanindx, begsample - 1, endsample - begsample + 1, ...
                             hdr.megft_factor(chanindx));
@@ -119,19 +119,26 @@ if isempty(chans)
   dat = zeros(0, npoints);
   return;
 end
-% A header of megft_read_header brings its unit factors and the megmeta
-% struct; header_parts works out what another lacks.
+% A header of megft_read_header brings its unit factors, the megmeta
+% struct and the storage codes the library reads; header_parts works out
+% what another lacks.
 try
   factor = hdr.megft_factor;
   data_type = hdr.orig.data_type;
-  usable = isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor) == nc;
+  codes = hdr.megft_storage_codes;
+  usable = isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor) == nc && ...
+           isnumeric(codes);
 catch
   usable = false;
 end
 if ~usable
-  [factor, data_type] = header_parts(hdr, filename);
+  try
+    [factor, data_type, codes] = header_parts(hdr, filename);
+  catch err
+    raise_read_failure(filename, err);
+  end
 end
-if ~any(data_type == [0 1 2 3 4 5 6])
+if ~(isnumeric(data_type) && isscalar(data_type) && any(data_type == codes))
   error('megft:UnsupportedDataType', '%s stores its samples as data type %d, which cannot be read', ...
         filename, data_type);
 end
@@ -224,19 +231,29 @@ else
 end
 end
 
-% The unit factors and the data type for a header that lacks the factors
-% (worked out again) or the megmeta struct (the file's own is read).
-function [factor, data_type] = header_parts(hdr, filename)
+% The unit factors, the data type and the storage codes the library reads
+% for a header that lacks the factors (worked out again), the megmeta struct
+% (the file's own is read) or the codes (the library's, of the file).
+function [factor, data_type, codes] = header_parts(hdr, filename)
 factor = [];
 if isfield(hdr, 'megft_factor')
   factor = hdr.megft_factor;
 end
-if ~(isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor) == hdr.nChans)
+codes = [];
+if isfield(hdr, 'megft_storage_codes') && isnumeric(hdr.megft_storage_codes)
+  codes = hdr.megft_storage_codes;
+end
+factor_usable = isa(factor, 'double') && isreal(factor) && iscolumn(factor) && numel(factor) == hdr.nChans;
+if ~factor_usable || isempty(codes)
+  description = megft_recording(filename);
+  codes = description.storage_codes;
+end
+if ~factor_usable
   if ~isfield(hdr, 'orig') || ~isfield(hdr.orig, 'ch')
     fresh = megft_read_header(filename);
     hdr.orig = fresh.orig;
   end
-  [~, ~, factor] = megft_channels(megft_recording(filename), hdr.orig, hdr.nChans);
+  [~, ~, factor] = megft_channels(description, hdr.orig, hdr.nChans);
 end
 try
   data_type = hdr.orig.data_type;

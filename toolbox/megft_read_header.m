@@ -38,6 +38,8 @@ function hdr = megft_read_header(filename)
 %                  'eeg'; absent when there are none
 %     megft_factor nChans x 1: the factor from the values of megsamples to
 %                  the unit of chanunit, which megft_read_data applies
+%     megft_storage_codes  the storage codes (orig.data_type) whose samples
+%                  the library reads, which megft_read_data checks
 %     orig         the whole struct of megmeta
 %
 %   With FieldTrip:
@@ -103,6 +105,7 @@ if ~isempty(eeg)
   hdr.elec = electrodes(orig, eeg, hdr);
 end
 hdr.megft_factor = factor;
+hdr.megft_storage_codes = description.storage_codes;
 hdr.orig = orig;
 end
 

@@ -24,7 +24,7 @@ bool parse_channel(std::string_view text, int &channel, std::string &problem)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_whole_number(std::string_view text, int &value)
 {
@@ -60,8 +60,7 @@ bool parse_channel_list(std::string_view text, std::vector<int> &channels, std::
             list.push_back(c);
         } else {
             int first, last;
-            if (!parse_channel(item.substr(0, dash), first, why) ||
-                !parse_channel(item.substr(dash + 1), last, why)) {
+            if (!parse_channel(item.substr(0, dash), first, why) || !parse_channel(item.substr(dash + 1), last, why)) {
                 problem = "CHANNELS " + quoted(text) + ": " + why;
                 return false;
             }
@@ -80,8 +79,7 @@ bool parse_channel_list(std::string_view text, std::vector<int> &channels, std::
     return true;
 }
 
-bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request,
-                          std::string &problem)
+bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request, std::string &problem)
 {
     for (const std::string &a : args) {
         if (a == "--")
@@ -162,8 +160,8 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
         return false;
     }
     if (operands.size() != 4) {
-        problem = "--samples takes CHANNELS OFFSET NPOINTS FILE, " + std::to_string(operands.size()) +
-                  " arguments given";
+        problem =
+            "--samples takes CHANNELS OFFSET NPOINTS FILE, " + std::to_string(operands.size()) + " arguments given";
         return false;
     }
     r.mode = DumpRequest::Mode::samples;
@@ -184,4 +182,4 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
     return true;
 }
 
-} // namespace megtools
+}  // namespace megtools

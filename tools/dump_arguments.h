@@ -13,12 +13,12 @@ struct DumpRequest {
     enum class Mode { header, samples, help, version, recording };
     Mode mode = Mode::header;
     sq_fields::Entries entries = sq_fields::Entries::in_use;  // header: --all gives Entries::all
-    std::vector<int> channels;          // samples: numbers from 1, in the order given
-    int offset = 0;                     // samples: first time point, from 0
+    std::vector<int> channels;                                // samples: numbers from 1, in the order given
+    int offset = 0;                                           // samples: first time point, from 0
     int npoints = 0;
     std::string file;
-    bool verbose = false;               // --verbose: the library's own notes are shown
-    bool time = false;                  // samples, --time: a time column, units in the labels
+    bool verbose = false;  // --verbose: the library's own notes are shown
+    bool time = false;     // samples, --time: a time column, units in the labels
 };
 
 // Reads megdump's arguments (the program name left out):
@@ -30,8 +30,7 @@ struct DumpRequest {
 // "-" (standard input) is refused: a recording is read at positions, so it
 // must be a regular file. False, with `problem` one line saying what is
 // wrong, when the arguments are none of these.
-bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request,
-                          std::string &problem);
+bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &request, std::string &problem);
 
 // CHANNELS: comma-separated items, each a channel number N or a range A-B
 // (A to B, A not above B), every number within 1 and 640, the most channels
@@ -41,4 +40,4 @@ bool parse_channel_list(std::string_view text, std::vector<int> &channels, std::
 // A whole number of decimal digits only, from 0 to 2147483647.
 bool parse_whole_number(std::string_view text, int &value);
 
-} // namespace megtools
+}  // namespace megtools

@@ -24,7 +24,7 @@ private:
     JsonWriter json_;
 };
 
-} // namespace
+}  // namespace
 
 std::string header_json(const header640 &h, sq_fields::Entries entries)
 {
@@ -34,4 +34,4 @@ std::string header_json(const header640 &h, sq_fields::Entries entries)
     return out;
 }
 
-} // namespace megtools
+}  // namespace megtools

@@ -16,4 +16,4 @@ namespace megtools {
 // line break at the end.
 std::string header_json(const header640 &h, sq_fields::Entries entries);
 
-} // namespace megtools
+}  // namespace megtools

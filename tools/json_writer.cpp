@@ -65,7 +65,7 @@ void append_real(std::string &out, T value)
         out += "null";
 }
 
-} // namespace
+}  // namespace
 
 JsonWriter::JsonWriter(std::string &out, int indent) : out_(out), indent_(indent < 0 ? 0 : indent) {}
 
@@ -133,8 +133,7 @@ void JsonWriter::begin_array()
 void JsonWriter::close(bool object)
 {
     if (stack_.empty() || stack_.back().object != object)
-        throw std::logic_error(object ? "JSON object end without its begin"
-                                      : "JSON array end without its begin");
+        throw std::logic_error(object ? "JSON object end without its begin" : "JSON array end without its begin");
     const Frame top = stack_.back();
     if (top.key_pending)
         throw std::logic_error("JSON object ends where a member value is due");
@@ -222,4 +221,4 @@ void JsonWriter::escaped(std::string_view text)
     out_ += '"';
 }
 
-} // namespace megtools
+}  // namespace megtools

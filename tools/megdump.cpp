@@ -26,51 +26,50 @@ namespace {
 
 using megtools::DumpRequest;
 
-constexpr const char *usage =
-    "Usage: megdump [--all] [--verbose] FILE\n"
-    "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
-    "       megdump [--verbose] --recording FILE\n"
-    "       megdump --help | --version\n"
-    "\n"
-    "Prints the header of a MEG recording as JSON: the fields of the struct\n"
-    "megmeta returns, with the same names and nesting. Only the table entries in\n"
-    "use are listed: nchan channels (ch), nsmpl trials (smpl), no_segments\n"
-    "segments (sgmt) and num_markers markers (marker). --all lists every entry,\n"
-    "as megmeta returns them.\n"
-    "\n"
-    "With --recording, prints instead what the reader makes of the recording,\n"
-    "as JSON: the layout of its samples (value_width, multiplexed, stride,\n"
-    "points_stored, points_held), each channel's label, kind (meg, reference,\n"
-    "eeg, trigger, auxiliary, flag, other), coils, SI unit (T, V, A, or \"\" for\n"
-    "none) and the factor to it, the trigger channel (from 1, 0 for none), and\n"
-    "the segments and trials with their starts in time points from 0 (a segment\n"
-    "start of -1: its place in the file begins no time point).\n"
-    "\n"
-    "With --samples, prints NPOINTS time points from OFFSET on (counted from 0)\n"
-    "of the channels CHANNELS as CSV, scaled to physical units as megsamples\n"
-    "scales them: a row of channel labels, then one row per time point with one\n"
-    "column per channel. CHANNELS is a comma-separated list of channel numbers,\n"
-    "counted from 1 as megsamples counts them, and ranges: 1,2,5-8 is channels\n"
-    "1, 2, 5, 6, 7 and 8. A channel may be named more than once. Each column is\n"
-    "named by its label (an empty one by the channel number); a name that comes\n"
-    "again gets _<channel number> appended. --time adds a first column, the\n"
-    "time in seconds from the start of the recording, and the units to the\n"
-    "names: \"time [s]\", \"MAG_001 [fT]\".\n"
-    "\n"
-    "FILE must be a regular file (the recording is read at positions): a pipe\n"
-    "or standard input (-) cannot be read.\n"
-    "\n"
-    "Numbers read back exactly: header floats as the same float, samples as the\n"
-    "same double that megsamples returns. Values that are not finite are null\n"
-    "in JSON and NaN, Inf or -Inf in CSV.\n"
-    "\n"
-    "The reader's own notes (no configuration file, no master header, ...) are\n"
-    "left out; --verbose (-v) shows them on standard error.\n"
-    "\n"
-    "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
-    "recognised recording, or the output cannot be written (standard output\n"
-    "closed, a full disk); 2 on bad arguments, channels or time points outside\n"
-    "the recording among them.\n";
+constexpr const char *usage = "Usage: megdump [--all] [--verbose] FILE\n"
+                              "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
+                              "       megdump [--verbose] --recording FILE\n"
+                              "       megdump --help | --version\n"
+                              "\n"
+                              "Prints the header of a MEG recording as JSON: the fields of the struct\n"
+                              "megmeta returns, with the same names and nesting. Only the table entries in\n"
+                              "use are listed: nchan channels (ch), nsmpl trials (smpl), no_segments\n"
+                              "segments (sgmt) and num_markers markers (marker). --all lists every entry,\n"
+                              "as megmeta returns them.\n"
+                              "\n"
+                              "With --recording, prints instead what the reader makes of the recording,\n"
+                              "as JSON: the layout of its samples (value_width, multiplexed, stride,\n"
+                              "points_stored, points_held), each channel's label, kind (meg, reference,\n"
+                              "eeg, trigger, auxiliary, flag, other), coils, SI unit (T, V, A, or \"\" for\n"
+                              "none) and the factor to it, the trigger channel (from 1, 0 for none), and\n"
+                              "the segments and trials with their starts in time points from 0 (a segment\n"
+                              "start of -1: its place in the file begins no time point).\n"
+                              "\n"
+                              "With --samples, prints NPOINTS time points from OFFSET on (counted from 0)\n"
+                              "of the channels CHANNELS as CSV, scaled to physical units as megsamples\n"
+                              "scales them: a row of channel labels, then one row per time point with one\n"
+                              "column per channel. CHANNELS is a comma-separated list of channel numbers,\n"
+                              "counted from 1 as megsamples counts them, and ranges: 1,2,5-8 is channels\n"
+                              "1, 2, 5, 6, 7 and 8. A channel may be named more than once. Each column is\n"
+                              "named by its label (an empty one by the channel number); a name that comes\n"
+                              "again gets _<channel number> appended. --time adds a first column, the\n"
+                              "time in seconds from the start of the recording, and the units to the\n"
+                              "names: \"time [s]\", \"MAG_001 [fT]\".\n"
+                              "\n"
+                              "FILE must be a regular file (the recording is read at positions): a pipe\n"
+                              "or standard input (-) cannot be read.\n"
+                              "\n"
+                              "Numbers read back exactly: header floats as the same float, samples as the\n"
+                              "same double that megsamples returns. Values that are not finite are null\n"
+                              "in JSON and NaN, Inf or -Inf in CSV.\n"
+                              "\n"
+                              "The reader's own notes (no configuration file, no master header, ...) are\n"
+                              "left out; --verbose (-v) shows them on standard error.\n"
+                              "\n"
+                              "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
+                              "recognised recording, or the output cannot be written (standard output\n"
+                              "closed, a full disk); 2 on bad arguments, channels or time points outside\n"
+                              "the recording among them.\n";
 
 // Values read and printed at a time: keeps memory flat for long spans.
 constexpr std::size_t chunk_values = std::size_t(1) << 20;
@@ -132,8 +131,8 @@ bool dump_samples(const sq_recording *recording, const DumpRequest &request, int
     const header640 &h = *sq_recording_header(recording);
     const std::vector<int> &channels = request.channels;
     sq_result result;
-    if (sq_recording_check(recording, channels.data(), channels.size(), request.offset, request.npoints,
-                           &result) != SQ_OK) {
+    if (sq_recording_check(recording, channels.data(), channels.size(), request.offset, request.npoints, &result) !=
+        SQ_OK) {
         status = failed(result);
         return true;
     }
@@ -209,7 +208,7 @@ int run(const DumpRequest &request)
     return status;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

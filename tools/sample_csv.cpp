@@ -15,7 +15,7 @@ bool reads_as_formula(std::string_view text)
     return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 std::string csv_field(std::string_view text)
 {
@@ -80,4 +80,4 @@ void append_csv_rows(std::string &out, const float *values, std::size_t channels
     }
 }
 
-} // namespace megtools
+}  // namespace megtools

@@ -32,4 +32,4 @@ void append_csv_number(std::string &out, double value);
 void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points,
                      const double *first = nullptr);
 
-} // namespace megtools
+}  // namespace megtools

@@ -70,8 +70,7 @@ extern "C" {
 // zero-terminated; returns 0 when the whole text fitted, 1 when it was cut
 // or the array is no text.
 int mxGetString(const mxArray *array, char *buf, mwSize buflen);
-mxArray *mxCreateStructArray(mwSize ndim, const mwSize *dims, int nfields,
-                             const char **fieldnames);
+mxArray *mxCreateStructArray(mwSize ndim, const mwSize *dims, int nfields, const char **fieldnames);
 // Stores value in the named field of element index; the struct owns it.
 void mxSetField(mxArray *array, mwIndex index, const char *fieldname, mxArray *value);
 mxArray *mxCreateString(const char *text);
@@ -81,8 +80,7 @@ mxArray *mxCreateDoubleScalar(double value);
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 // Zero-filled arrays of a numeric class (or logical) and of any shape.
 mxArray *mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
-mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid,
-                              mxComplexity flag);
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid, mxComplexity flag);
 mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray *mxCreateCellMatrix(mwSize m, mwSize n);
 // Sparse m x n arrays with room for nzmax values, all zero.
@@ -136,8 +134,7 @@ void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
 // the error it raised (an MException the caller destroys). The layer knows
 // one function: "char" of a string array of one element, its text as a
 // char row.
-mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
-                               const char *name);
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name);
 
 MEG_MEX_ENTRY void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 }

@@ -20,18 +20,18 @@
 // without elements still has a block: one of no bytes.
 struct mxArray_tag {
     mxClassID classid = mxDOUBLE_CLASS;
-    std::string class_name;                          // an object's
+    std::string class_name;  // an object's
     std::vector<mwSize> dims{0, 0};
     bool complex = false;
     bool sparse = false;
-    std::size_t stored = 0;                          // elements in real (and imag)
-    std::unique_ptr<unsigned char[]> real;           // numeric, logical: column by column
-    std::unique_ptr<unsigned char[]> imag;           // complex numeric
-    std::string chars;                               // char, column by column; a string's text
-    bool missing = false;                            // a missing string
-    std::vector<std::string> names;                  // struct
-    std::vector<std::unique_ptr<mxArray_tag>> slots; // struct: element-major, names.size() per element;
-                                                     // cell: one per element
+    std::size_t stored = 0;                           // elements in real (and imag)
+    std::unique_ptr<unsigned char[]> real;            // numeric, logical: column by column
+    std::unique_ptr<unsigned char[]> imag;            // complex numeric
+    std::string chars;                                // char, column by column; a string's text
+    bool missing = false;                             // a missing string
+    std::vector<std::string> names;                   // struct
+    std::vector<std::unique_ptr<mxArray_tag>> slots;  // struct: element-major, names.size() per element;
+                                                      // cell: one per element
 };
 
 namespace {
@@ -46,8 +46,7 @@ struct Raised {
 
 std::size_t count(const mxArray *array)
 {
-    return std::accumulate(array->dims.begin(), array->dims.end(), std::size_t{1},
-                           std::multiplies<std::size_t>());
+    return std::accumulate(array->dims.begin(), array->dims.end(), std::size_t{1}, std::multiplies<std::size_t>());
 }
 
 std::vector<mwSize> dimensions(mwSize ndim, const mwSize *dims)
@@ -62,15 +61,9 @@ std::vector<mwSize> dimensions(mwSize ndim, const mwSize *dims)
     return d;
 }
 
-bool is_numeric(mxClassID id)
-{
-    return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS;
-}
+bool is_numeric(mxClassID id) { return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS; }
 
-bool has_elements_block(mxClassID id)
-{
-    return is_numeric(id) || id == mxLOGICAL_CLASS;
-}
+bool has_elements_block(mxClassID id) { return is_numeric(id) || id == mxLOGICAL_CLASS; }
 
 // Calls f with a value of the element type of a numeric or logical class;
 // returns false for every other class.
@@ -183,7 +176,7 @@ std::size_t field_slot(const mxArray *array, std::size_t index, const char *name
     return index * array->names.size() + static_cast<std::size_t>(it - array->names.begin());
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -237,10 +230,7 @@ mxArray *mxCreateCharMatrixFromStrings(mwSize m, const char **str)
     return mexlayer::chars(m, n, chars);
 }
 
-mxArray *mxCreateDoubleScalar(double value)
-{
-    return mexlayer::matrix(1, 1, {value});
-}
+mxArray *mxCreateDoubleScalar(double value) { return mexlayer::matrix(1, 1, {value}); }
 
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
 {
@@ -260,10 +250,7 @@ mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid
     return create(classid, dimensions(ndim, dims), flag);
 }
 
-mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n)
-{
-    return mxCreateNumericMatrix(m, n, mxLOGICAL_CLASS, mxREAL);
-}
+mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n) { return mxCreateNumericMatrix(m, n, mxLOGICAL_CLASS, mxREAL); }
 
 mxArray *mxCreateCellMatrix(mwSize m, mwSize n)
 {
@@ -283,15 +270,9 @@ mxArray *mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax)
     return create_sparse(mxLOGICAL_CLASS, m, n, nzmax, mxREAL);
 }
 
-void mxDestroyArray(mxArray *array)
-{
-    delete array;
-}
+void mxDestroyArray(mxArray *array) { delete array; }
 
-mxClassID mxGetClassID(const mxArray *array)
-{
-    return array != nullptr ? array->classid : mxUNKNOWN_CLASS;
-}
+mxClassID mxGetClassID(const mxArray *array) { return array != nullptr ? array->classid : mxUNKNOWN_CLASS; }
 
 const char *mxGetClassName(const mxArray *array)
 {
@@ -314,83 +295,43 @@ const char *mxGetClassName(const mxArray *array)
     }
 }
 
-bool mxIsNumeric(const mxArray *array)
-{
-    return is_numeric(mxGetClassID(array));
-}
+bool mxIsNumeric(const mxArray *array) { return is_numeric(mxGetClassID(array)); }
 
-bool mxIsLogical(const mxArray *array)
-{
-    return mxGetClassID(array) == mxLOGICAL_CLASS;
-}
+bool mxIsLogical(const mxArray *array) { return mxGetClassID(array) == mxLOGICAL_CLASS; }
 
-bool mxIsDouble(const mxArray *array)
-{
-    return mxGetClassID(array) == mxDOUBLE_CLASS;
-}
+bool mxIsDouble(const mxArray *array) { return mxGetClassID(array) == mxDOUBLE_CLASS; }
 
-bool mxIsChar(const mxArray *array)
-{
-    return mxGetClassID(array) == mxCHAR_CLASS;
-}
+bool mxIsChar(const mxArray *array) { return mxGetClassID(array) == mxCHAR_CLASS; }
 
-bool mxIsComplex(const mxArray *array)
-{
-    return array != nullptr && array->complex;
-}
+bool mxIsComplex(const mxArray *array) { return array != nullptr && array->complex; }
 
-bool mxIsSparse(const mxArray *array)
-{
-    return array != nullptr && array->sparse;
-}
+bool mxIsSparse(const mxArray *array) { return array != nullptr && array->sparse; }
 
-bool mxIsEmpty(const mxArray *array)
-{
-    return mxGetNumberOfElements(array) == 0;
-}
+bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }
 
 bool mxIsClass(const mxArray *array, const char *name)
 {
     return array != nullptr && name != nullptr && std::strcmp(mxGetClassName(array), name) == 0;
 }
 
-std::size_t mxGetM(const mxArray *array)
-{
-    return array != nullptr ? array->dims[0] : 0;
-}
+std::size_t mxGetM(const mxArray *array) { return array != nullptr ? array->dims[0] : 0; }
 
 std::size_t mxGetN(const mxArray *array)
 {
     if (array == nullptr)
         return 0;
-    return std::accumulate(array->dims.begin() + 1, array->dims.end(), std::size_t{1},
-                           std::multiplies<std::size_t>());
+    return std::accumulate(array->dims.begin() + 1, array->dims.end(), std::size_t{1}, std::multiplies<std::size_t>());
 }
 
-mwSize mxGetNumberOfDimensions(const mxArray *array)
-{
-    return array != nullptr ? array->dims.size() : 0;
-}
+mwSize mxGetNumberOfDimensions(const mxArray *array) { return array != nullptr ? array->dims.size() : 0; }
 
-const mwSize *mxGetDimensions(const mxArray *array)
-{
-    return array != nullptr ? array->dims.data() : nullptr;
-}
+const mwSize *mxGetDimensions(const mxArray *array) { return array != nullptr ? array->dims.data() : nullptr; }
 
-std::size_t mxGetNumberOfElements(const mxArray *array)
-{
-    return array != nullptr ? count(array) : 0;
-}
+std::size_t mxGetNumberOfElements(const mxArray *array) { return array != nullptr ? count(array) : 0; }
 
-void *mxGetData(const mxArray *array)
-{
-    return array != nullptr ? array->real.get() : nullptr;
-}
+void *mxGetData(const mxArray *array) { return array != nullptr ? array->real.get() : nullptr; }
 
-double *mxGetPr(const mxArray *array)
-{
-    return reinterpret_cast<double *>(mxGetData(array));
-}
+double *mxGetPr(const mxArray *array) { return reinterpret_cast<double *>(mxGetData(array)); }
 
 double mxGetScalar(const mxArray *array)
 {
@@ -421,10 +362,7 @@ int mexPrintf(const char *format, ...)
     return n;
 }
 
-void mexErrMsgTxt(const char *message)
-{
-    throw Raised{message != nullptr ? message : "", ""};
-}
+void mexErrMsgTxt(const char *message) { throw Raised{message != nullptr ? message : "", ""}; }
 
 void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
 {
@@ -457,14 +395,13 @@ mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prh
     return nullptr;
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace mexlayer {
 
 Call::Call(Call &&other) noexcept
-    : outputs(std::move(other.outputs)), console(std::move(other.console)),
-      raised(other.raised), error(std::move(other.error)), identifier(std::move(other.identifier)),
-      warnings(std::move(other.warnings))
+    : outputs(std::move(other.outputs)), console(std::move(other.console)), raised(other.raised),
+      error(std::move(other.error)), identifier(std::move(other.identifier)), warnings(std::move(other.warnings))
 {
     other.outputs.clear();
 }
@@ -483,7 +420,7 @@ Entry g_entry = nullptr;
 Entry g_entry = mexFunction;
 #endif
 
-} // namespace
+}  // namespace
 
 void set_entry(Entry entry)
 {
@@ -562,10 +499,7 @@ mxArray *string_scalar(const std::string &text, bool missing)
     return a;
 }
 
-void destroy(mxArray *array)
-{
-    delete array;
-}
+void destroy(mxArray *array) { delete array; }
 
 Kind kind(const mxArray *array)
 {
@@ -576,10 +510,7 @@ Kind kind(const mxArray *array)
     }
 }
 
-std::vector<std::string> field_names(const mxArray *array)
-{
-    return array->names;
-}
+std::vector<std::string> field_names(const mxArray *array) { return array->names; }
 
 const mxArray *field(const mxArray *array, std::size_t index, const std::string &name)
 {
@@ -604,4 +535,4 @@ std::vector<double> values(const mxArray *array)
     return v;
 }
 
-} // namespace mexlayer
+}  // namespace mexlayer

@@ -13,12 +13,12 @@ enum class Kind { Double, Char, Struct };
 
 // The result of one call of an entry point.
 struct Call {
-    std::vector<mxArray *> outputs; // owned by the Call
-    std::string console;            // everything mexPrintf printed
-    bool raised = false;            // mexErrMsgTxt or mexErrMsgIdAndTxt was called
-    std::string error;              // its text
-    std::string identifier;         // its identifier; empty for mexErrMsgTxt
-    std::vector<std::string> warnings; // "identifier: text" of each mexWarnMsgIdAndTxt
+    std::vector<mxArray *> outputs;     // owned by the Call
+    std::string console;                // everything mexPrintf printed
+    bool raised = false;                // mexErrMsgTxt or mexErrMsgIdAndTxt was called
+    std::string error;                  // its text
+    std::string identifier;             // its identifier; empty for mexErrMsgTxt
+    std::vector<std::string> warnings;  // "identifier: text" of each mexWarnMsgIdAndTxt
     Call() = default;
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
@@ -41,8 +41,8 @@ void set_entry(Entry entry);
 mxArray *matrix(std::size_t m, std::size_t n, const std::vector<double> &column_major);
 // An m x n array of a numeric class or logical, holding the given values
 // converted to its element type (a nonzero value is true).
-mxArray *numeric(mxClassID classid, std::size_t m, std::size_t n,
-                 const std::vector<double> &column_major, mxComplexity flag = mxREAL);
+mxArray *numeric(mxClassID classid, std::size_t m, std::size_t n, const std::vector<double> &column_major,
+                 mxComplexity flag = mxREAL);
 // An m x n char array of the given characters, column by column.
 mxArray *chars(std::size_t m, std::size_t n, const std::string &column_major);
 // A 1 x 1 value of a class that no mx operation creates (a function handle,
@@ -61,4 +61,4 @@ std::string text(const mxArray *array);
 // The real elements of a numeric or logical array, converted to double.
 std::vector<double> values(const mxArray *array);
 
-} // namespace mexlayer
+}  // namespace mexlayer

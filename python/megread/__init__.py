@@ -17,8 +17,17 @@ error.
 # The version is the project's, built into the extension.
 from ._megread import Recording, __version__, read_header, read_samples
 
-__all__ = ["Recording", "read_header", "read_samples", "read_raw", "RawMegread", "use_coil_def", "write_coil_def",
-           "to_dask", "__version__"]
+__all__ = [
+    "Recording",
+    "read_header",
+    "read_samples",
+    "read_raw",
+    "RawMegread",
+    "use_coil_def",
+    "write_coil_def",
+    "to_dask",
+    "__version__",
+]
 
 
 def read_raw(fname, preload=False, verbose=None):

@@ -13,7 +13,7 @@ import numpy as np
 from mne.forward import use_coil_def as _mne_use_coil_def
 from mne.utils import warn
 
-from ._megread import kind_of_type
+from ._megread import kind_of_type, replace_file
 
 # Coil types given to the geometries of a recording: above every type of
 # MNE's own coil_def.dat (up to 9102) and within the 16 bits MNE compares.
@@ -60,8 +60,12 @@ class _Geometry:
             self.weights.shape == other.weights.shape
             and np.allclose(self.points, other.points, rtol=0, atol=_POSITION_TOLERANCE)
             and np.allclose(self.normals, other.normals, rtol=0, atol=_DIRECTION_TOLERANCE)
-            and np.allclose(self.weights, other.weights, rtol=_DIRECTION_TOLERANCE,
-                            atol=_DIRECTION_TOLERANCE * np.abs(other.weights).max())
+            and np.allclose(
+                self.weights,
+                other.weights,
+                rtol=_DIRECTION_TOLERANCE,
+                atol=_DIRECTION_TOLERANCE * np.abs(other.weights).max(),
+            )
         )
 
     def number(self):
@@ -211,8 +215,10 @@ def place_coils(chs, header_chs, path):
         chan["coil_type"] = number
         chan["loc"][:] = detail
     if kept:
-        warn(f"{path}: channels of several coils kept as point magnetometers at their first coil: "
-             + ", ".join(kept))
+        warn(
+            f"{path}: channels of several coils kept as point magnetometers at their first coil: "
+            + ", ".join(kept)
+        )
 
 
 def _header_of(inst):
@@ -233,7 +239,7 @@ def coil_def_text(inst):
     _, geometries = _recording_coils(_header_of(inst)["ch"])
     lines = [
         "# Coils of the MEG channels of a recording read by megread: one type per geometry.",
-        "# <class> <id> <accuracy> <np> <size> <baseline> \"<description>\"",
+        '# <class> <id> <accuracy> <np> <size> <baseline> "<description>"',
         "# <w> <x/m> <y/m> <z/m> <nx> <ny> <nz>",
     ]
     for number in sorted(geometries):
@@ -242,31 +248,19 @@ def coil_def_text(inst):
         base = geometry.baseline()
         desc = f"megread {_CLASS_NAMES[cls]} of {len(geometry.weights)} coils base = {base * 1000:.2f} mm"
         for accuracy in (0, 1, 2):
-            lines.append(f"{cls} {number} {accuracy} {5 * len(geometry.weights)} 0.000e+00 {base:.6e}\t\"{desc}\"")
+            lines.append(
+                f'{cls} {number} {accuracy} {5 * len(geometry.weights)} 0.000e+00 {base:.6e}\t"{desc}"'
+            )
             for w, r, n in geometry.integration_points():
-                lines.append(
-                    f" {w:.9g} {r[0]:.9e} {r[1]:.9e} {r[2]:.9e} {n[0]:.9e} {n[1]:.9e} {n[2]:.9e}"
-                )
+                lines.append(f" {w:.9g} {r[0]:.9e} {r[1]:.9e} {r[2]:.9e} {n[0]:.9e} {n[1]:.9e} {n[2]:.9e}")
     return "\n".join(lines) + "\n"
 
 
 def write_coil_def(inst, fname):
     """Writes the coil definitions of coil_def_text(inst) to `fname`, for
-    mne.forward.use_coil_def: beside it first, then renamed into place."""
-    fname = os.fspath(fname)
-    text = coil_def_text(inst)
-    folder = os.path.dirname(os.path.abspath(fname))
-    fd, partial = tempfile.mkstemp(prefix=".coil_def.", dir=folder)
-    try:
-        with os.fdopen(fd, "w") as out:
-            out.write(text)
-            out.flush()
-            os.fsync(out.fileno())
-        os.chmod(partial, 0o644)
-        os.replace(partial, fname)
-    except BaseException:
-        os.unlink(partial)
-        raise
+    mne.forward.use_coil_def: whole or not at all, as the library saves its
+    files (a symbolic link stays a link, an existing file keeps its mode)."""
+    replace_file(fname, coil_def_text(inst).encode())
 
 
 @contextlib.contextmanager

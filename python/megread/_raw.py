@@ -121,8 +121,9 @@ def read_date(date, time):
     hours, minutes, seconds, fraction = clock.groups()
     micro = int((fraction or "0").ljust(6, "0"))
     try:
-        result = datetime.datetime(*when, int(hours), int(minutes), int(seconds or 0), micro,
-                                   tzinfo=datetime.timezone.utc)
+        result = datetime.datetime(
+            *when, int(hours), int(minutes), int(seconds or 0), micro, tzinfo=datetime.timezone.utc
+        )
     except ValueError:  # 31 February, 25 o'clock
         return None
     stamp = (result - datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)).total_seconds()
@@ -139,8 +140,10 @@ def _meas_date(header, path):
         return None
     when = read_date(date, time)
     if when is None:
-        warn(f"{path}: meas_date left unset: the date {date!r} and time {time!r} "
-             "do not read as a date and time")
+        warn(
+            f"{path}: meas_date left unset: the date {date!r} and time {time!r} "
+            "do not read as a date and time"
+        )
     return when
 
 
@@ -169,8 +172,10 @@ def _subject_info(header, path):
         try:
             datetime.date(*birth)
         except ValueError:
-            warn(f"{path}: birth date left unset: year {birth[0]}, month {birth[1]}, "
-                 f"day {birth[2]} is not a date")
+            warn(
+                f"{path}: birth date left unset: year {birth[0]}, month {birth[1]}, "
+                f"day {birth[2]} is not a date"
+            )
         else:
             info["birthday"] = birth
     if math.isfinite(sub["height"]) and sub["height"] > 0:
@@ -192,13 +197,17 @@ def _filters(header, sfreq, path):
         elif math.isfinite(value) and 0 < value <= sfreq / 2:
             found.append(float(value))
         else:
-            warn(f"{path}: {key} {value} Hz left out: not between 0 and the Nyquist "
-                 f"frequency {sfreq / 2} Hz")
+            warn(
+                f"{path}: {key} {value} Hz left out: not between 0 and the Nyquist "
+                f"frequency {sfreq / 2} Hz"
+            )
             found.append(None)
     highpass, lowpass = found
     if highpass is not None and lowpass is not None and highpass >= lowpass:
-        warn(f"{path}: hardware filters left out: hw_low_fr {highpass} Hz is not below "
-             f"hw_hig_fr {lowpass} Hz")
+        warn(
+            f"{path}: hardware filters left out: hw_low_fr {highpass} Hz is not below "
+            f"hw_hig_fr {lowpass} Hz"
+        )
         return None, None
     return highpass, lowpass
 
@@ -230,8 +239,10 @@ def _annotations(trials, segments, sfreq, points, path):
         durations.append(length / sfreq)
         descriptions.append(f"segment/type {segment['type']}")
     if left_out:
-        warn(f"{path}: left out of the annotations, not within the {points} time points: "
-             + ", ".join(left_out))
+        warn(
+            f"{path}: left out of the annotations, not within the {points} time points: "
+            + ", ".join(left_out)
+        )
     return Annotations(onsets, durations, descriptions)
 
 
@@ -395,8 +406,7 @@ class RawMegread(BaseRaw):
         info, orig_units, unscaled = _build_info(header, recording.channels(), fname)
         if unscaled:
             warn(
-                f"{fname}: values kept as read, not in SI units, for the unit texts of "
-                + ", ".join(unscaled)
+                f"{fname}: values kept as read, not in SI units, for the unit texts of " + ", ".join(unscaled)
             )
         layout, trials, segments = recording.layout(), recording.trials(), recording.segments()
         points, held = layout["points_stored"], layout["points_held"]

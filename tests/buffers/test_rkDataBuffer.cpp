@@ -54,8 +54,7 @@ TEST(RkDataBuffer, ValueAccessIsBoundsTested)
     const Index outside[] = {{2, 0, 0, 0}, {-1, 0, 0, 0}, {0, 3, 0, 0}, {0, -1, 0, 0},
                              {0, 0, 4, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}, {0, 0, 0, -1}};
     for (const Index &i : outside) {
-        SCOPED_TRACE(testing::Message() << i.epoch << " " << i.channel << " " << i.point << " "
-                                        << i.instant);
+        SCOPED_TRACE(testing::Message() << i.epoch << " " << i.channel << " " << i.point << " " << i.instant);
         b.getValue(1, 2, 3, 0);
         EXPECT_EQ(b.getValue(i.epoch, i.channel, i.point, i.instant), 0);
         EXPECT_EQ(b.getError(), 1);
@@ -159,8 +158,7 @@ TEST(RkDataBuffer, ReleasingAndReallocating)
 
     b.reset();
     EXPECT_FALSE(b.isInitialized());
-    EXPECT_EQ(b.getChannels() + b.getEpochs() + b.getPoints() + b.getTimeInstants()
-                  + b.getEpochsBL() + b.getPointsBL(),
+    EXPECT_EQ(b.getChannels() + b.getEpochs() + b.getPoints() + b.getTimeInstants() + b.getEpochsBL() + b.getPointsBL(),
               0);
     EXPECT_EQ(b.getTimeResolution(), 0);
     b.initialize();
@@ -201,7 +199,7 @@ TEST(RkDataBuffer, SubsetsAreKeptForTheCaller)
     EXPECT_EQ(b.getSubSet(1), 15);
     EXPECT_EQ(b.getSubSetSpan(), 5);
     EXPECT_EQ(b.getSubSet(2), -1);
-    b.setAbsSubSet(3, 4); // the origin is 0
+    b.setAbsSubSet(3, 4);  // the origin is 0
     EXPECT_EQ(b.getSubSet(0), 3);
     EXPECT_EQ(b.getSubSet(1), 7);
     b.setRelSubSet(0, 0);
@@ -242,7 +240,7 @@ TEST(RkDataBuffer, ReselectionKeepsTheChannelsOfGoodSensors)
     struct Case {
         const char *what;
         int channels;
-        std::vector<int> flags; // of the sensors numbered 0, 1, ...
+        std::vector<int> flags;  // of the sensors numbered 0, 1, ...
         int firstNumber;
         std::vector<int> kept;  // old channel indices
     };
@@ -274,4 +272,4 @@ TEST(RkDataBuffer, ReselectionKeepsTheChannelsOfGoodSensors)
     EXPECT_FALSE(none.isInitialized());
 }
 
-} // namespace
+}  // namespace

@@ -88,26 +88,22 @@ TEST(RkDataBufferFile, EpochThatCannotBeReadGivesNull)
 {
     TempDir dir;
     saveMatrix(dir.file("run0"), 3, 500, 0);
-    write_file(dir.file("lies_dim.bin"), std::string("\0\0\0\x40\0\0\0\x40", 8)); // 2^30 x 2^30
+    write_file(dir.file("lies_dim.bin"), std::string("\0\0\0\x40\0\0\0\x40", 8));  // 2^30 x 2^30
     write_file(dir.file("lies.bin"), std::string(48, '\0'));
 
     struct Case {
         const char *what;
         int channels;
         int start;
-        int file;       // slot 0 run0, 1 missing, 2 lies; -1 no file
+        int file;  // slot 0 run0, 1 missing, 2 lies; -1 no file
         bool setEpoch;
         int error;
     };
     const Case cases[] = {
-        {"epoch never set", 3, 0, 0, false, 1},
-        {"epoch without file", 3, 0, -1, true, 1},
-        {"slot past the names", 3, 0, 200, true, 1},
-        {"columns short of start + points", 3, 401, 0, true, 1},
-        {"negative start", 3, -1, 0, true, 1},
-        {"more channels than rows", 4, 0, 0, true, 1},
-        {"missing file", 3, 0, 1, true, 0},
-        {"dimensions the file cannot hold", 3, 0, 2, true, 0},
+        {"epoch never set", 3, 0, 0, false, 1},      {"epoch without file", 3, 0, -1, true, 1},
+        {"slot past the names", 3, 0, 200, true, 1}, {"columns short of start + points", 3, 401, 0, true, 1},
+        {"negative start", 3, -1, 0, true, 1},       {"more channels than rows", 4, 0, 0, true, 1},
+        {"missing file", 3, 0, 1, true, 0},          {"dimensions the file cannot hold", 3, 0, 2, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +119,7 @@ TEST(RkDataBufferFile, EpochThatCannotBeReadGivesNull)
     }
 
     rkDataBufferFile b(0, dir.file("run0").c_str(), 2, 3, 100, 1, 0, 0, 0);
-    b.setEpoch(0, 1, 400, 0, 0); // the last epoch that fits
+    b.setEpoch(0, 1, 400, 0, 0);  // the last epoch that fits
     Rows rows(3, 100);
     EXPECT_EQ(b.getValue(1, 0, rows.get()), rows.get());
     EXPECT_EQ(b.getValue(2, 0, rows.get()), nullptr);
@@ -136,9 +132,9 @@ TEST(RkDataBufferFile, EpochThatCannotBeReadGivesNull)
 TEST(RkDataBufferFile, EpochRecordsAreKeptPerInstantAndEpoch)
 {
     rkDataBufferFile b(0, "run", 2, 3, 100, 2, 2, 10, 7);
-    b.setEpoch(0, 1, 200, 3, 42); // instant first
+    b.setEpoch(0, 1, 200, 3, 42);  // instant first
     EXPECT_EQ(b.getError(), 0);
-    epoch_rec r = b.getEpochParameters(1, 0); // epoch first
+    epoch_rec r = b.getEpochParameters(1, 0);  // epoch first
     EXPECT_EQ(r.start, 200);
     EXPECT_EQ(r.file, 3);
     EXPECT_EQ(r.extra, 42);
@@ -261,15 +257,15 @@ TEST(RkDataBufferFile, InitialisationRefusesWhatItCannotHold)
         EXPECT_EQ(b.getPoints(), 100);
         EXPECT_TRUE(b.isInitialized());
     }
-    EXPECT_FALSE(b.load(0)); // "run" does not exist
-    EXPECT_FALSE(b.load(5)); // empty slot
+    EXPECT_FALSE(b.load(0));  // "run" does not exist
+    EXPECT_FALSE(b.load(5));  // empty slot
     EXPECT_FALSE(b.load(200));
 }
 
 TEST(RkDataBufferFile, TableTooLargeForMemoryKeepsNothing)
 {
-    const int huge[][2] = {{1 << 22, 1 << 22},  // 2^44 records: past any address space
-                           {1 << 30, 1 << 30}}; // past 64-bit sizes once in bytes
+    const int huge[][2] = {{1 << 22, 1 << 22},   // 2^44 records: past any address space
+                           {1 << 30, 1 << 30}};  // past 64-bit sizes once in bytes
     for (const auto &h : huge) {
         rkDataBufferFile b(0, "run", 2, 3, 100, 1, 0, 0, 0);
         b.initialize(h[0], 3, 100, h[1], 0, 0, 0);
@@ -280,4 +276,4 @@ TEST(RkDataBufferFile, TableTooLargeForMemoryKeepsNothing)
     }
 }
 
-} // namespace
+}  // namespace

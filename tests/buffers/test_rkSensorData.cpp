@@ -39,8 +39,8 @@ void put(std::string &bytes, std::size_t offset, const V &value)
 }
 
 // The 120-byte record of a sensor file, laid out field by field.
-std::string record(const char *name, int number, int flag, const double pos[3],
-                   const double ori[3], const int ints[3], const double dbls[3])
+std::string record(const char *name, int number, int flag, const double pos[3], const double ori[3], const int ints[3],
+                   const double dbls[3])
 {
     std::string r(120, '\0');
     std::memcpy(&r[0], name, std::strlen(name));
@@ -57,7 +57,7 @@ std::string record(const char *name, int number, int flag, const double pos[3],
 
 std::string fileHeader(int count)
 {
-    std::string h("SENSOR", 7); // the mark and its zero byte
+    std::string h("SENSOR", 7);  // the mark and its zero byte
     h.resize(11);
     put(h, 7, count);
     return h;
@@ -93,7 +93,7 @@ TEST(RkSensorData, NewSensorIsBadUntilFlaggedGood)
         EXPECT_TRUE(s.setSensorFlag(n, flags[n]));
     EXPECT_FALSE(s.setSensorFlag(4, 0));
     EXPECT_EQ(s.getNumberOfGoodSensors(), 2);
-    EXPECT_EQ(s.getNumberOfBadSensors(), 2); // the virtual one counts as bad
+    EXPECT_EQ(s.getNumberOfBadSensors(), 2);  // the virtual one counts as bad
     EXPECT_EQ(s.getNumberOfVirtualSensors(), 1);
 
     // Counting leaves the cursor past the end; a walk starts again from the first.
@@ -119,7 +119,7 @@ TEST(RkSensorData, DuplicateNumberIsIgnoredAndOrderKept)
 
     PARAMS p;
     ASSERT_TRUE(s.getFirstSensor(p));
-    ASSERT_TRUE(s.getSensor(3, p)); // does not move the cursor
+    ASSERT_TRUE(s.getSensor(3, p));  // does not move the cursor
     ASSERT_TRUE(s.getNextSensor(p));
     EXPECT_EQ(p.number, 3);
     ASSERT_TRUE(s.getSensor(5, p));
@@ -155,7 +155,7 @@ TEST(RkSensorData, MatricesHoldTheSelectedSensorsInOrder)
     }
     struct Case {
         S_TYPE type;
-        std::vector<int> numbers; // whose positions fill the rows
+        std::vector<int> numbers;  // whose positions fill the rows
     };
     const Case cases[] = {{S_GOOD, {1, 3}}, {S_ALL, {1, 2, 3}}, {S_BAD, {2}}};
     for (const Case &c : cases) {
@@ -172,7 +172,7 @@ TEST(RkSensorData, MatricesHoldTheSelectedSensorsInOrder)
             EXPECT_EQ(m[r][1], 10 * c.numbers[r]);
             EXPECT_EQ(m[r][2], 100 * c.numbers[r]);
         }
-        EXPECT_EQ(m[c.numbers.size()][0], -1); // no further row written
+        EXPECT_EQ(m[c.numbers.size()][0], -1);  // no further row written
         ASSERT_EQ(s.getOriMatrixD(rows, c.type), 1);
         EXPECT_EQ(m[0][0], -c.numbers[0]);
         EXPECT_EQ(m[0][2], 1);
@@ -183,7 +183,7 @@ TEST(RkSensorData, MatricesHoldTheSelectedSensorsInOrder)
     PARAMS p;
     EXPECT_EQ(s.getPosMatrixD(nullptr, S_ALL), 0);
     EXPECT_EQ(s.getPosMatrixD(rows, static_cast<S_TYPE>(3)), 0);
-    EXPECT_TRUE(s.getNextSensor(p)); // the cursor was left on the first sensor
+    EXPECT_TRUE(s.getNextSensor(p));  // the cursor was left on the first sensor
     EXPECT_EQ(p.number, 2);
 }
 
@@ -209,8 +209,8 @@ TEST(RkSensorFile, RecordsAreWrittenFieldByField)
     const double pos1[3] = {1.5, 2.5, 3.5}, ori1[3] = {0, 0.5, -1}, dbl1[3] = {7.25, 8.25, 9.25};
     const double pos2[3] = {-1, -2, -3}, ori2[3] = {1, 0, 0}, dbl2[3] = {0, 0, 1e-3};
     const int int1[3] = {4, 5, 6}, int2[3] = {-4, 0, 4};
-    const std::string expected = fileHeader(2) + record("MEG 001", 7, 1, pos1, ori1, int1, dbl1)
-                                 + record("REF", 2, 10, pos2, ori2, int2, dbl2);
+    const std::string expected =
+        fileHeader(2) + record("MEG 001", 7, 1, pos1, ori1, int1, dbl1) + record("REF", 2, 10, pos2, ori2, int2, dbl2);
     ASSERT_EQ(saveTo(s, dir.file("two.sen")), 1);
     EXPECT_EQ(read_file(dir.file("two.sen")), expected);
 
@@ -245,9 +245,8 @@ TEST(RkSensorFile, LoadSkipsDuplicatesAndEndsNamesInTheirField)
     TempDir dir;
     const double v[3] = {1, 2, 3};
     const int i[3] = {0, 0, 0};
-    std::string twenty = record("12345678901234567890", 1, 0, v, v, i, v); // no zero byte
-    const std::string file = fileHeader(3) + twenty + record("B", 2, 0, v, v, i, v)
-                             + record("again", 1, 1, v, v, i, v);
+    std::string twenty = record("12345678901234567890", 1, 0, v, v, i, v);  // no zero byte
+    const std::string file = fileHeader(3) + twenty + record("B", 2, 0, v, v, i, v) + record("again", 1, 1, v, v, i, v);
     write_file(dir.file("dup.sen"), file);
     rkSensorData s;
     ASSERT_EQ(loadFrom(s, dir.file("dup.sen")), 1);
@@ -275,8 +274,7 @@ TEST(RkSensorFile, ShortFileKeepsTheWholeRecordsAndWarns)
          "\n WARNING! Sensor file ends after 2 of its 3 records\n"},
         {"count claims far more", fileHeader(1 << 30) + two, 2,
          "\n WARNING! Sensor file ends after 2 of its 1073741824 records\n"},
-        {"no count", std::string("SENSOR", 7) + "\x01", 0,
-         "\n WARNING! Sensor file ends before its record count\n"},
+        {"no count", std::string("SENSOR", 7) + "\x01", 0, "\n WARNING! Sensor file ends before its record count\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,4 +287,4 @@ TEST(RkSensorFile, ShortFileKeepsTheWholeRecordsAndWarns)
     }
 }
 
-} // namespace
+}  // namespace

@@ -28,10 +28,7 @@ using fixtures::write_file;
 
 // A writable copy of a name, as the operations take one.
 struct Name {
-    explicit Name(const std::string &text) : buffer(text.begin(), text.end())
-    {
-        buffer.push_back('\0');
-    }
+    explicit Name(const std::string &text) : buffer(text.begin(), text.end()) { buffer.push_back('\0'); }
     char *get() { return buffer.data(); }
     std::string str() const { return buffer.data(); }
     std::vector<char> buffer;
@@ -103,10 +100,10 @@ struct Cube {
 
 struct LayoutCase {
     const char *what;
-    std::function<bool(char *)> save; // gives the saver's result
-    std::vector<double> values; // as written, whatever the width on disk
+    std::function<bool(char *)> save;  // gives the saver's result
+    std::vector<double> values;        // as written, whatever the width on disk
     std::vector<int> dims;
-    bool floats;                // 4-byte values
+    bool floats;  // 4-byte values
 };
 
 TEST(RkIoSave, WritesTheValuesInTheDocumentedOrder)
@@ -124,41 +121,73 @@ TEST(RkIoSave, WritesTheValuesInTheDocumentedOrder)
         nrvec[k] = 0.5 * k;
 
     const LayoutCase cases[] = {
-        {"double matrix, column order", [&](char *n) { return rk_IO::saveBinary(kMatrix, 2, 3, n, 0); },
-         {1, 4, 2, 5, 3, 6}, {2, 3}, false},
-        {"double matrix, raw order", [&](char *n) { return rk_IO::saveBinary(kMatrix, 2, 3, n, 1); },
-         {1, 2, 3, 4, 5, 6}, {2, 3}, false},
-        {"int matrix, column order", [&](char *n) { return rk_IO::saveBinary(matrixI, 2, 3, n, 0); },
-         {1, 4, 2, 5, 3, 6}, {2, 3}, false},
-        {"float matrix, column order", [&](char *n) { return rk_IO::saveBinary(matrixF, 2, 3, n, 0); },
-         {1, 4, 2, 5, 3, 6}, {2, 3}, true},
-        {"double rows, column order", [&](char *n) { return rk_IO::saveBinary(kRows, 2, 3, n, 0, 0, 0); },
-         {1, 4, 2, 5, 3, 6}, {2, 3}, false},
+        {"double matrix, column order",
+         [&](char *n) { return rk_IO::saveBinary(kMatrix, 2, 3, n, 0); },
+         {1, 4, 2, 5, 3, 6},
+         {2, 3},
+         false},
+        {"double matrix, raw order",
+         [&](char *n) { return rk_IO::saveBinary(kMatrix, 2, 3, n, 1); },
+         {1, 2, 3, 4, 5, 6},
+         {2, 3},
+         false},
+        {"int matrix, column order",
+         [&](char *n) { return rk_IO::saveBinary(matrixI, 2, 3, n, 0); },
+         {1, 4, 2, 5, 3, 6},
+         {2, 3},
+         false},
+        {"float matrix, column order",
+         [&](char *n) { return rk_IO::saveBinary(matrixF, 2, 3, n, 0); },
+         {1, 4, 2, 5, 3, 6},
+         {2, 3},
+         true},
+        {"double rows, column order",
+         [&](char *n) { return rk_IO::saveBinary(kRows, 2, 3, n, 0, 0, 0); },
+         {1, 4, 2, 5, 3, 6},
+         {2, 3},
+         false},
         {"double rows from row 1, column 2",
-         [&](char *n) { return rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 0); },
+         {12, 22, 13, 23},
+         {2, 2},
          false},
         {"double rows, raw order ignores the offsets",
-         [&](char *n) { return rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 1); }, {0, 1, 10, 11}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.dr, 2, 2, n, 1, 2, 1); },
+         {0, 1, 10, 11},
+         {2, 2},
          false},
         {"float rows from row 1, column 2",
-         [&](char *n) { return rk_IO::saveBinary(m.fr, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.fr, 2, 2, n, 1, 2, 0); },
+         {12, 22, 13, 23},
+         {2, 2},
          true},
         {"int rows from row 1, column 2",
-         [&](char *n) { return rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 0); }, {12, 22, 13, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 0); },
+         {12, 22, 13, 23},
+         {2, 2},
          false},
         {"int rows, raw order applies the offsets",
-         [&](char *n) { return rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 1); }, {12, 13, 22, 23}, {2, 2},
+         [&](char *n) { return rk_IO::saveBinary(m.ir, 2, 2, n, 1, 2, 1); },
+         {12, 13, 22, 23},
+         {2, 2},
          false},
-        {"NRMat", [&](char *n) { return rk_IO::saveBinary(nrmat, n); }, {1, 4, 2, 5, 3, 6}, {2, 3},
-         false},
+        {"NRMat", [&](char *n) { return rk_IO::saveBinary(nrmat, n); }, {1, 4, 2, 5, 3, 6}, {2, 3}, false},
         {"NRVec", [&](char *n) { return rk_IO::saveBinary(nrvec, n); }, {0, 0.5, 1, 1.5}, {4, 1}, false},
-        {"2 x 2 x 2, column order", [&](char *n) { return rk_IO::saveBinary(cube8, 2, 2, 2, n, 0); },
-         {1, 3, 2, 4, 5, 7, 6, 8}, {2, 2, 2}, false},
-        {"2 x 2 x 2, raw order", [&](char *n) { return rk_IO::saveBinary(cube8, 2, 2, 2, n, 1); },
-         {1, 2, 3, 4, 5, 6, 7, 8}, {2, 2, 2}, false},
+        {"2 x 2 x 2, column order",
+         [&](char *n) { return rk_IO::saveBinary(cube8, 2, 2, 2, n, 0); },
+         {1, 3, 2, 4, 5, 7, 6, 8},
+         {2, 2, 2},
+         false},
+        {"2 x 2 x 2, raw order",
+         [&](char *n) { return rk_IO::saveBinary(cube8, 2, 2, 2, n, 1); },
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {2, 2, 2},
+         false},
         {"three levels from (1, 1, 1)",
          [&](char *n) { return rk_IO::saveBinary(cube.slabs, 2, 2, 2, n, 1, 1, 1, 0); },
-         {111, 121, 112, 122, 211, 221, 212, 222}, {2, 2, 2}, false},
+         {111, 121, 112, 122, 211, 221, 212, 222},
+         {2, 2, 2},
+         false},
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,11 +265,11 @@ TEST(RkIoNames, ExtensionIsUpperCasedAndBinIsCut)
 {
     struct NameCase {
         const char *given;
-        int rowForm;           // row-pointer overload (takes the base twice)
-        const char *textAfter; // the caller's text, relative to the folder
-        const char *values;    // the files written
+        int rowForm;            // row-pointer overload (takes the base twice)
+        const char *textAfter;  // the caller's text, relative to the folder
+        const char *values;     // the files written
         const char *dims;
-        int entries;           // in the folder: the pair and the folder d.x
+        int entries;  // in the folder: the pair and the folder d.x
     };
     const NameCase cases[] = {
         {"m.BiN", 0, "m", "m.bin", "m_dim.bin", 3},
@@ -264,8 +293,7 @@ TEST(RkIoNames, ExtensionIsUpperCasedAndBinIsCut)
         EXPECT_EQ(name.str(), dir.file(c.textAfter));
         EXPECT_TRUE(exists(dir.file(c.values)));
         EXPECT_TRUE(exists(dir.file(c.dims)));
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                                std::filesystem::directory_iterator()),
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
                   c.entries);
     }
 }
@@ -273,7 +301,7 @@ TEST(RkIoNames, ExtensionIsUpperCasedAndBinIsCut)
 TEST(RkIoNames, BaseMustLeaveRoomForTheSuffix)
 {
     TempDir dir;
-    const std::size_t room = 254 - std::strlen("_dim.bin"); // longest base name
+    const std::size_t room = 254 - std::strlen("_dim.bin");  // longest base name
     const std::string prefix = dir.path() + "/";
     ASSERT_LT(prefix.size() + 10, room);
     const std::string longest = prefix + std::string(room - prefix.size(), 'a');
@@ -334,8 +362,8 @@ TEST(RkIoLoad, WhatIsNotARegularFileIsNotOpened)
     }
     EXPECT_EQ(read_file(dir.file("f.bin")), bytesOf(std::vector<double>(6, 1.0)));
     EXPECT_EQ(read_file(dir.file("v_dim.bin")), bytesOf(std::vector<int>{2, 3}));
-    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
-                                       std::filesystem::directory_iterator());
+    const auto entries =
+        std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 5) << "nothing left beside the pairs";
 }
 
@@ -371,7 +399,7 @@ TEST(RkIoLoad, RefusesDimensionsThatDoNotFit)
     const double canary = -7;
     struct LieCase {
         const char *what;
-        std::string dims;        // bytes of the dimensions file (absent when null)
+        std::string dims;  // bytes of the dimensions file (absent when null)
         bool dimsFile;
         std::size_t valuesHeld;  // doubles in the values file
         int expected;            // contiguous loaders into room for 6 values
@@ -490,8 +518,7 @@ TEST(RkIoLoad, EmptyMatrixOfHugeSizeAllocatesNothing)
     const int shapes[][2] = {{huge, 0}, {0, huge}};
     for (const auto &shape : shapes) {
         for (int raw : {0, 1}) {
-            SCOPED_TRACE(std::to_string(shape[0]) + " x " + std::to_string(shape[1]) + " raw " +
-                         std::to_string(raw));
+            SCOPED_TRACE(std::to_string(shape[0]) + " x " + std::to_string(shape[1]) + " raw " + std::to_string(raw));
             write_file(dir.file("e_dim.bin"), bytesOf(std::vector<int>{shape[0], shape[1]}));
             write_file(dir.file("e.bin"), "");
             NRMat<double> m;
@@ -524,4 +551,4 @@ TEST(RkIoLoad, EmptyMatrixOfHugeSizeAllocatesNothing)
     }
 }
 
-} // namespace
+}  // namespace

@@ -101,4 +101,4 @@ TEST(CallerStream, ValuesWrittenAndNotFlushedAreRead)
     }
 }
 
-} // namespace
+}  // namespace

@@ -108,9 +108,8 @@ TEST(FileNames, NumberFromTheLastTwoCharacters)
         const char *path;
         int number;
     } cases[] = {
-        {"/x/sbjt0107.raw", 7}, {"sbjt0142", 42}, {"a/ab12.x.y", 12}, {"ab09", 9},
-        {"sbjt01x7.raw", 0},    {"sbjt017x", 7},  {"x-3.raw", -3},    {"x", -1},
-        {"/x/.raw", -1},
+        {"/x/sbjt0107.raw", 7}, {"sbjt0142", 42}, {"a/ab12.x.y", 12}, {"ab09", 9},     {"sbjt01x7.raw", 0},
+        {"sbjt017x", 7},        {"x-3.raw", -3},  {"x", -1},          {"/x/.raw", -1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sq_get_filenumber(c.path), c.number) << c.path;
@@ -214,4 +213,4 @@ TEST(FileNames, NameOfExactly255CharactersFits)
     EXPECT_TRUE(d.guard_intact());
 }
 
-} // namespace
+}  // namespace

@@ -65,12 +65,11 @@ TEST(HostileLayout, FlagReaderRefusesAChannelCountNoHeaderHolds)
     for (int nchan : {0, -1, 641, 0x4c000024, INT_MAX, INT_MIN}) {
         rec.h->nchan = nchan;
         std::vector<int> values;
-        Outcome o = read_into(values, 8, rec.path, [&](int *v, FILE *f) {
-            return sq_read_data_flag(v, *rec.h, 1, 0, 8, f);
-        });
+        Outcome o =
+            read_into(values, 8, rec.path, [&](int *v, FILE *f) { return sq_read_data_flag(v, *rec.h, 1, 0, 8, f); });
         EXPECT_EQ(o.result, 0) << nchan;
-        EXPECT_EQ(o.err, "\n ERROR! nchan " + std::to_string(nchan) +
-                             " outside the 1 to 640 channels a header can hold");
+        EXPECT_EQ(o.err,
+                  "\n ERROR! nchan " + std::to_string(nchan) + " outside the 1 to 640 channels a header can hold");
         for (int v : values)
             EXPECT_EQ(v, untouched);
     }
@@ -89,9 +88,8 @@ TEST(HostileLayout, DataBeforeTheStartOfTheFileReadsNothing)
         rec.h->multiplexed_data = c.multiplexed;
         rec.h->ntpch = 64;
         std::vector<float> values;
-        Outcome o = read_into(values, 8, rec.path, [&](float *v, FILE *f) {
-            return sq_read_ch(v, *rec.h, 1, 0, 8, f);
-        });
+        Outcome o =
+            read_into(values, 8, rec.path, [&](float *v, FILE *f) { return sq_read_ch(v, *rec.h, 1, 0, 8, f); });
         EXPECT_EQ(o.result, 0) << c.what;
         EXPECT_EQ(o.err.rfind(seek, 0), 0u) << c.what << ": " << o.err;
         for (float v : values)
@@ -100,13 +98,12 @@ TEST(HostileLayout, DataBeforeTheStartOfTheFileReadsNothing)
 
     rec.h->multiplexed_data = 1;
     std::vector<int> flags;
-    Outcome o = read_into(flags, 8, rec.path, [&](int *v, FILE *f) {
-        return sq_read_data_flag(v, *rec.h, 1, 0, 8, f);
-    });
+    Outcome o =
+        read_into(flags, 8, rec.path, [&](int *v, FILE *f) { return sq_read_data_flag(v, *rec.h, 1, 0, 8, f); });
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.err, seek + "\n ERROR! fread failed to get all requested data (req: 8, got: 0)");
     for (int v : flags)
         EXPECT_EQ(v, 0);
 }
 
-} // namespace
+}  // namespace

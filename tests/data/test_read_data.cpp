@@ -27,8 +27,7 @@ struct Read {
     std::string err;
 };
 
-Read read_samples(const header640 &h, const std::string &path, std::vector<int> list, int offset,
-                  int npoints, int room)
+Read read_samples(const header640 &h, const std::string &path, std::vector<int> list, int offset, int npoints, int room)
 {
     const int nbuf = list.empty() ? h.nchan : static_cast<int>(list.size());
     Read r;
@@ -39,8 +38,7 @@ Read read_samples(const header640 &h, const std::string &path, std::vector<int> 
     FILE *f = std::fopen(path.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     testing::internal::CaptureStderr();
-    r.result = sq_read_data(buffers.data(), h, static_cast<int>(list.size()), list.data(), offset,
-                            npoints, f);
+    r.result = sq_read_data(buffers.data(), h, static_cast<int>(list.size()), list.data(), offset, npoints, f);
     r.err = testing::internal::GetCapturedStderr();
     std::fclose(f);
     for (auto &v : r.values) {
@@ -72,8 +70,7 @@ struct Recording {
 };
 
 // Checks buffer k against channel list[k] from time point `first` on.
-void expect_span(const Recording &rec, const Read &r, const std::vector<int> &list,
-                 long long first, int points)
+void expect_span(const Recording &rec, const Read &r, const std::vector<int> &list, long long first, int points)
 {
     ASSERT_EQ(r.result, points);
     for (std::size_t k = 0; k < list.size(); ++k)
@@ -123,17 +120,17 @@ std::uint32_t bits(float f)
 TEST(ReadData, ByteReversalFollowsTheStorageCode)
 {
     const Bytes cases[] = {
-        {3, {0x01, 0x02}, bits(513.0f)},                      // 0x0201, native
-        {0, {0x01, 0x02}, bits(258.0f)},                      // 0x0102, reversed
+        {3, {0x01, 0x02}, bits(513.0f)},  // 0x0201, native
+        {0, {0x01, 0x02}, bits(258.0f)},  // 0x0102, reversed
         {6, {0x01, 0x02}, bits(258.0f)},
-        {0, {0xFF, 0xFE}, bits(-2.0f)},                       // 0xFFFE
+        {0, {0xFF, 0xFE}, bits(-2.0f)},  // 0xFFFE
         {4, {0x01, 0x00, 0x00, 0x00}, bits(1.0f)},
         {1, {0x00, 0x00, 0x00, 0x01}, bits(1.0f)},
-        {4, {0x03, 0x00, 0x00, 0x01}, bits(16777220.0f)},     // 2^24 + 3 to the nearest float
+        {4, {0x03, 0x00, 0x00, 0x01}, bits(16777220.0f)},  // 2^24 + 3 to the nearest float
         {1, {0xFF, 0xFF, 0xFF, 0xFE}, bits(-2.0f)},
         {5, {0x00, 0x00, 0xC0, 0x3F}, bits(1.5f)},
         {2, {0x3F, 0xC0, 0x00, 0x00}, bits(1.5f)},
-        {5, {0x01, 0x00, 0xA0, 0x7F}, 0x7FA00001u},           // signalling NaN kept as it is
+        {5, {0x01, 0x00, 0xA0, 0x7F}, 0x7FA00001u},  // signalling NaN kept as it is
         {2, {0x7F, 0xA0, 0x00, 0x01}, 0x7FA00001u},
     };
     fixtures::TempDir dir;
@@ -160,9 +157,8 @@ struct SpanCase {
 TEST(ReadData, MultiplexedSpanIsKeptInsideTheRecording)
 {
     const SpanCase cases[] = {
-        {0, 2, 2, 0},      {95, 10, 10, 90}, {-5, 10, 10, 0}, {0, 150, 100, 0},
-        {99, 1, 1, 99},    {100, 1, 1, 99},  {40, 100, 100, 0}, {0, 0, 0, 0},
-        {10, -3, 0, 0},
+        {0, 2, 2, 0},    {95, 10, 10, 90},  {-5, 10, 10, 0}, {0, 150, 100, 0}, {99, 1, 1, 99},
+        {100, 1, 1, 99}, {40, 100, 100, 0}, {0, 0, 0, 0},    {10, -3, 0, 0},
     };
     Recording rec(SampleLayout{4, 100, 3, true});
     for (const SpanCase &c : cases) {
@@ -177,8 +173,8 @@ TEST(ReadData, MultiplexedSpanIsKeptInsideTheRecording)
 TEST(ReadData, ChannelBlocksUseTheirStrideAndStayInsideTheBlock)
 {
     const SpanCase cases[] = {
-        {0, 0, 100, 0},   {0, -1, 100, 0}, {10, 20, 20, 10}, {95, 10, 10, 90},
-        {-5, 10, 10, 0},  {0, 150, 100, 0}, {99, 1, 1, 99},
+        {0, 0, 100, 0},  {0, -1, 100, 0},  {10, 20, 20, 10}, {95, 10, 10, 90},
+        {-5, 10, 10, 0}, {0, 150, 100, 0}, {99, 1, 1, 99},
     };
     for (bool aligned : {false, true}) {
         // Padding points hold values of their own, so a wrong stride or a read
@@ -186,8 +182,8 @@ TEST(ReadData, ChannelBlocksUseTheirStrideAndStayInsideTheBlock)
         Recording rec(SampleLayout{3, 100, 4, false, aligned});
         EXPECT_EQ(fixtures::block_stride(*rec.h), aligned ? 128 : 100);
         for (const SpanCase &c : cases) {
-            SCOPED_TRACE(std::string(aligned ? "aligned" : "packed") + " offset " +
-                         std::to_string(c.offset) + " points " + std::to_string(c.npoints));
+            SCOPED_TRACE(std::string(aligned ? "aligned" : "packed") + " offset " + std::to_string(c.offset) +
+                         " points " + std::to_string(c.npoints));
             Read r = read_samples(*rec.h, rec.path, {3, 2, 3}, c.offset, c.npoints, 150);
             expect_span(rec, r, {3, 2, 3}, c.first, c.result);
             EXPECT_EQ(r.err, "");
@@ -207,26 +203,19 @@ struct ScaleCase {
 TEST(ReadData, RawDataIsScaledByChannelType)
 {
     const ScaleCase cases[] = {
-        {SQ_CH_MAGNETIC, 0, 1, 2.0f, 4.0f, 0.5f},
-        {SQ_CH_MAGNETIC, 2, 1, 2.0f, 4.0f, 500.0f},
-        {SQ_CH_MAGNETIC_REF, 2, 1, 2.0f, 4.0f, 500.0f},
-        {SQ_CH_ELECTRIC, 2, 1, 2.0f, 4.0f, 0.5f},
-        {SQ_CH_AUXILIARY, 3, 1, 2.0f, 4.0f, 0.5f},
-        {SQ_CH_NONE, 2, 1, 2.0f, 4.0f, 0.5f},
-        {SQ_CH_UNKNOWN, 2, 1, 2.0f, 4.0f, 0.5f},
-        {SQ_CH_DIGITAL, 2, 1, 2.0f, 4.0f, 1.0f},
-        {SQ_CH_PARAMETER, 0, 1, 2.0f, 4.0f, 1.0f},
-        {SQ_CH_FLAG, 0, 1, 2.0f, 4.0f, 1.0f},
-        {SQ_CH_MAGNETIC, 2, 0, 2.0f, 4.0f, 1.0f},
-        {SQ_CH_MAGNETIC, 0, 2, 2.0f, 4.0f, 1.0f},
+        {SQ_CH_MAGNETIC, 0, 1, 2.0f, 4.0f, 0.5f},       {SQ_CH_MAGNETIC, 2, 1, 2.0f, 4.0f, 500.0f},
+        {SQ_CH_MAGNETIC_REF, 2, 1, 2.0f, 4.0f, 500.0f}, {SQ_CH_ELECTRIC, 2, 1, 2.0f, 4.0f, 0.5f},
+        {SQ_CH_AUXILIARY, 3, 1, 2.0f, 4.0f, 0.5f},      {SQ_CH_NONE, 2, 1, 2.0f, 4.0f, 0.5f},
+        {SQ_CH_UNKNOWN, 2, 1, 2.0f, 4.0f, 0.5f},        {SQ_CH_DIGITAL, 2, 1, 2.0f, 4.0f, 1.0f},
+        {SQ_CH_PARAMETER, 0, 1, 2.0f, 4.0f, 1.0f},      {SQ_CH_FLAG, 0, 1, 2.0f, 4.0f, 1.0f},
+        {SQ_CH_MAGNETIC, 2, 0, 2.0f, 4.0f, 1.0f},       {SQ_CH_MAGNETIC, 0, 2, 2.0f, 4.0f, 1.0f},
         {SQ_CH_ELECTRIC, 0, 1, 5.0f, 0.0f, INFINITY},
     };
     for (const ScaleCase &c : cases)
         for (bool mux : {true, false}) {
-            SCOPED_TRACE("type " + std::to_string(c.type) + " raw_header_type " +
-                         std::to_string(c.raw_header_type) + " rawfile " + std::to_string(c.rawfile));
-            Recording rec(SampleLayout{2, 20, 0, mux}, c.type,
-                          [](int ch, long long t) { return ch * 100.0 + t + 1; });
+            SCOPED_TRACE("type " + std::to_string(c.type) + " raw_header_type " + std::to_string(c.raw_header_type) +
+                         " rawfile " + std::to_string(c.rawfile));
+            Recording rec(SampleLayout{2, 20, 0, mux}, c.type, [](int ch, long long t) { return ch * 100.0 + t + 1; });
             rec.h->raw_header_type = c.raw_header_type;
             rec.h->rawfile = c.rawfile;
             rec.h->ch[1].amvbit = c.amvbit;
@@ -267,9 +256,8 @@ TEST(ReadData, PerTypeReadersDoNotScale)
         int (*read)(float **, header640, int, const int *, int, int, FILE *);
     };
     const Reader readers[] = {
-        {0, sq_read_data_short}, {3, sq_read_data_short}, {6, sq_read_data_short},
-        {1, sq_read_data_int},   {4, sq_read_data_int},   {2, sq_read_data_float},
-        {5, sq_read_data_float},
+        {0, sq_read_data_short}, {3, sq_read_data_short}, {6, sq_read_data_short}, {1, sq_read_data_int},
+        {4, sq_read_data_int},   {2, sq_read_data_float}, {5, sq_read_data_float},
     };
     for (const Reader &rd : readers) {
         SCOPED_TRACE("data_type " + std::to_string(rd.data_type));
@@ -307,8 +295,7 @@ TEST(ReadData, RefusedRequestsReadNothingAndSayWhy)
         {"channel 0", 3, 3, {1, 0}, "\n ERROR! Channel 0 outside 1 to nchan (3)"},
         {"channel past nchan", 3, 3, {4}, "\n ERROR! Channel 4 outside 1 to nchan (3)"},
         {"nchan 0", 3, 0, {}, "\n ERROR! nchan 0 outside the 1 to 640 channels a header can hold"},
-        {"nchan 641", 3, 641, {1},
-         "\n ERROR! nchan 641 outside the 1 to 640 channels a header can hold"},
+        {"nchan 641", 3, 641, {1}, "\n ERROR! nchan 641 outside the 1 to 640 channels a header can hold"},
         {"641 channels", 3, 3, std::vector<int>(641, 1),
          "\n ERROR! 641 channels requested, at most 640 are read in one call"},
     };
@@ -394,10 +381,7 @@ TEST(ReadData, TruncatedChannelBlocksGiveTheFewestPointsOfAnyChannel)
 
 // Spans longer than one chunk: SQ_CHUNK_BYTES rounded down to whole time
 // points of 7 channels, so chunks do not fall on round numbers.
-int chunk_points(int nchan, int data_type)
-{
-    return SQ_CHUNK_BYTES / (nchan * fixtures::sample_width(data_type));
-}
+int chunk_points(int nchan, int data_type) { return SQ_CHUNK_BYTES / (nchan * fixtures::sample_width(data_type)); }
 
 struct ChunkCase {
     int data_type;
@@ -407,14 +391,13 @@ struct ChunkCase {
 TEST(ReadData, SpanOfSeveralChunksReadsLikeOneRead)
 {
     const ChunkCase cases[] = {
-        {0, {7, 1, 4}}, {0, {5}}, {6, {7, 1, 2, 3, 4, 5, 6}}, {3, {2}},
-        {1, {7, 1, 4}}, {4, {3}}, {2, {6}}, {2, {6, 6, 1, 2}}, {5, {1, 7}},
+        {0, {7, 1, 4}}, {0, {5}}, {6, {7, 1, 2, 3, 4, 5, 6}}, {3, {2}},    {1, {7, 1, 4}},
+        {4, {3}},       {2, {6}}, {2, {6, 6, 1, 2}},          {5, {1, 7}},
     };
     for (const ChunkCase &c : cases) {
         SCOPED_TRACE("data_type " + std::to_string(c.data_type));
         const int chunk_tp = chunk_points(7, c.data_type);
-        Recording rec(SampleLayout{7, 3 * chunk_tp + 50, c.data_type, true}, SQ_CH_MAGNETIC,
-                      with_fraction);
+        Recording rec(SampleLayout{7, 3 * chunk_tp + 50, c.data_type, true}, SQ_CH_MAGNETIC, with_fraction);
         const int ntp = rec.h->ntpdata;
 
         Read whole = read_samples(*rec.h, rec.path, c.list, 0, ntp, ntp);
@@ -436,8 +419,8 @@ TEST(ReadData, TruncatedFileInALaterChunk)
     const int whole = chunk_tp + 10;
     std::filesystem::resize_file(rec.path, fixtures::sample_offset(*rec.h, 4, whole));
     Read r = read_samples(*rec.h, rec.path, {}, 0, 3 * chunk_tp, 3 * chunk_tp);
-    EXPECT_EQ(r.err, "\n ERROR! fread failed to get all requested data (req: " +
-                         std::to_string(3 * chunk_tp) + ", got: " + std::to_string(whole) + ")");
+    EXPECT_EQ(r.err, "\n ERROR! fread failed to get all requested data (req: " + std::to_string(3 * chunk_tp) +
+                         ", got: " + std::to_string(whole) + ")");
     expect_span(rec, r, {1, 2, 3, 4, 5, 6, 7}, 0, whole);
     for (const auto &v : r.values)
         ASSERT_EQ(v[whole], 0.0f);
@@ -464,4 +447,4 @@ TEST(ReadData, PositionsPastFourGigabytes)
     }
 }
 
-} // namespace
+}  // namespace

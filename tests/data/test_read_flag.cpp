@@ -24,8 +24,7 @@ struct FlagRead {
     std::string err;
 };
 
-FlagRead read_flag(const header640 &h, const std::string &path, int channel, int offset,
-                   int npoints, int room)
+FlagRead read_flag(const header640 &h, const std::string &path, int channel, int offset, int npoints, int room)
 {
     FlagRead r;
     r.values.assign(room + 4, untouched);
@@ -44,8 +43,7 @@ FlagRead read_flag(const header640 &h, const std::string &path, int channel, int
 }
 
 struct Recording {
-    explicit Recording(const SampleLayout &layout,
-                       const fixtures::SampleFn &fn = fixtures::sample_pattern)
+    explicit Recording(const SampleLayout &layout, const fixtures::SampleFn &fn = fixtures::sample_pattern)
         : h(fixtures::make_sample_header(layout)), path(dir.file("rec.raw")), value(fn)
     {
         fixtures::write_recording(path, *h, value);
@@ -128,8 +126,7 @@ TEST(ReadFlag, ProgressBeforeEachChunkAndAShortRead)
 {
     // 32-bit values of 3 channels: a chunk is 4194304 time points.
     const int chunk_tp = 50331648 / 4 / 3;
-    Recording rec(SampleLayout{3, chunk_tp + 1000, 1, true, false,
-                               static_cast<int>(sizeof(header640)), 1});
+    Recording rec(SampleLayout{3, chunk_tp + 1000, 1, true, false, static_cast<int>(sizeof(header640)), 1});
     const int ntp = rec.h->ntpdata;
     FlagRead r = read_flag(*rec.h, rec.path, 3, 0, ntp, ntp);
     ASSERT_EQ(r.result, ntp);
@@ -165,4 +162,4 @@ TEST(ReadCh, IsTheSampleReaderForAListOfOne)
     }
 }
 
-} // namespace
+}  // namespace

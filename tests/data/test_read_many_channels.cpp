@@ -48,11 +48,10 @@ struct ManyCase {
 // checks every value and that nothing was written around the spans.
 void check_case(const ManyCase &c, int data_type, bool scaled, int shift)
 {
-    SCOPED_TRACE(std::string(c.what) + ", data_type " + std::to_string(data_type) +
-                 (scaled ? ", scaled" : "") + ", shift " + std::to_string(shift));
+    SCOPED_TRACE(std::string(c.what) + ", data_type " + std::to_string(data_type) + (scaled ? ", scaled" : "") +
+                 ", shift " + std::to_string(shift));
     fixtures::TempDir dir;
-    auto h = fixtures::make_sample_header(
-        SampleLayout{c.nchan, c.offset + c.npoints + 3, data_type, true});
+    auto h = fixtures::make_sample_header(SampleLayout{c.nchan, c.offset + c.npoints + 3, data_type, true});
     h->rawfile = scaled ? 1 : 0;
     for (int k = 0; k < c.nchan; ++k) {
         h->ch[k].amvbit = 0.5f + 0.25f * static_cast<float>(k % 7);
@@ -77,8 +76,8 @@ void check_case(const ManyCase &c, int data_type, bool scaled, int shift)
     FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     testing::internal::CaptureStderr();
-    const int got = sq_read_data_ref(buffers.data(), *h, static_cast<int>(c.list.size()),
-                                     c.list.data(), c.offset, c.npoints, f);
+    const int got =
+        sq_read_data_ref(buffers.data(), *h, static_cast<int>(c.list.size()), c.list.data(), c.offset, c.npoints, f);
     const std::string err = testing::internal::GetCapturedStderr();
     std::fclose(f);
     ASSERT_EQ(got, c.npoints);
@@ -143,4 +142,4 @@ TEST(ReadManyChannels, LargeReadsStoredPastTheCacheGiveTheStoredValues)
         }
 }
 
-} // namespace
+}  // namespace

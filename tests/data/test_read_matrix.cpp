@@ -46,8 +46,8 @@ FILE *open(const std::string &path)
 
 // sq_read_data into float buffers of `room` points, each value then made a
 // double, as the plug-in made them.
-Reading through_floats(const header640 &h, const std::string &path, const std::vector<int> &list,
-                       int offset, int npoints, int room)
+Reading through_floats(const header640 &h, const std::string &path, const std::vector<int> &list, int offset,
+                       int npoints, int room)
 {
     const int count = list.empty() ? h.nchan : static_cast<int>(list.size());
     std::vector<std::vector<float>> rows(count, std::vector<float>(room, untouched));
@@ -57,8 +57,7 @@ Reading through_floats(const header640 &h, const std::string &path, const std::v
     FILE *f = open(path);
     Reading r;
     testing::internal::CaptureStderr();
-    r.result = sq_read_data(buffers.data(), h, static_cast<int>(list.size()), list.data(), offset,
-                            npoints, f);
+    r.result = sq_read_data(buffers.data(), h, static_cast<int>(list.size()), list.data(), offset, npoints, f);
     r.err = testing::internal::GetCapturedStderr();
     std::fclose(f);
     for (int t = 0; t < room; ++t)
@@ -68,8 +67,8 @@ Reading through_floats(const header640 &h, const std::string &path, const std::v
 }
 
 // sq_read_data_matrix into a matrix of `room` time points and a guard behind.
-Reading into_matrix(const header640 &h, const std::string &path, const std::vector<int> &list,
-                    int offset, int npoints, int room)
+Reading into_matrix(const header640 &h, const std::string &path, const std::vector<int> &list, int offset, int npoints,
+                    int room)
 {
     const int count = list.empty() ? h.nchan : static_cast<int>(list.size());
     const std::size_t size = static_cast<std::size_t>(count) * room;
@@ -77,8 +76,7 @@ Reading into_matrix(const header640 &h, const std::string &path, const std::vect
     r.values.assign(size + 16, untouched);
     FILE *f = open(path);
     testing::internal::CaptureStderr();
-    r.result = sq_read_data_matrix(r.values.data(), h, static_cast<int>(list.size()), list.data(),
-                                   offset, npoints, f);
+    r.result = sq_read_data_matrix(r.values.data(), h, static_cast<int>(list.size()), list.data(), offset, npoints, f);
     r.err = testing::internal::GetCapturedStderr();
     std::fclose(f);
     for (std::size_t i = size; i < r.values.size(); ++i)
@@ -112,9 +110,8 @@ struct Recording {
     Recording(const SampleLayout &layout, bool scaled)
         : h(fixtures::make_sample_header(layout)), path(dir.file("rec.raw"))
     {
-        const unsigned char types[] = {SQ_CH_MAGNETIC, SQ_CH_DIGITAL,  SQ_CH_MAGNETIC_REF,
-                                       SQ_CH_ELECTRIC, SQ_CH_PARAMETER, SQ_CH_AUXILIARY,
-                                       SQ_CH_FLAG,     SQ_CH_UNKNOWN};
+        const unsigned char types[] = {SQ_CH_MAGNETIC,  SQ_CH_DIGITAL,   SQ_CH_MAGNETIC_REF, SQ_CH_ELECTRIC,
+                                       SQ_CH_PARAMETER, SQ_CH_AUXILIARY, SQ_CH_FLAG,         SQ_CH_UNKNOWN};
         h->rawfile = scaled ? 1 : 0;
         h->raw_header_type = 2;
         for (int k = 0; k < h->nchan; ++k) {
@@ -135,7 +132,7 @@ struct Request {
     std::vector<int> list;  // empty: all channels
     int offset;
     int npoints;
-    int room;               // time points the buffers hold
+    int room;  // time points the buffers hold
 };
 
 void compare(const Recording &rec, const Request &q)
@@ -148,10 +145,7 @@ void compare(const Recording &rec, const Request &q)
 const int all_codes[] = {0, 1, 2, 3, 4, 5, 6};
 
 // Time points of one chunk of `nchan` channels of `data_type`.
-int chunk_points(int nchan, int data_type)
-{
-    return SQ_CHUNK_BYTES / (nchan * fixtures::sample_width(data_type));
-}
+int chunk_points(int nchan, int data_type) { return SQ_CHUNK_BYTES / (nchan * fixtures::sample_width(data_type)); }
 
 TEST(ReadMatrix, MultiplexedGivesTheDoublesOfTheFloatReader)
 {
@@ -164,8 +158,7 @@ TEST(ReadMatrix, MultiplexedGivesTheDoublesOfTheFloatReader)
             const Request requests[] = {
                 {"all channels across the chunks", {}, 0, ntp, ntp},
                 {"a run of neighbours, past the end moved back", {3, 4, 5, 6}, ntp - 5, 40, 40},
-                {"any order and repeats, from inside a chunk", {11, 1, 4, 4, 10}, chunk - 3,
-                 chunk + 9, chunk + 9},
+                {"any order and repeats, from inside a chunk", {11, 1, 4, 4, 10}, chunk - 3, chunk + 9, chunk + 9},
                 {"one channel, more points than the recording", {7}, 0, ntp + 10, ntp + 10},
                 {"no points", {1, 2}, 5, 0, 4},
             };
@@ -201,8 +194,7 @@ TEST(ReadMatrix, TruncatedFilesGiveTheSameValuesAndZeros)
             Recording rec(SampleLayout{11, 2 * chunk, code, mux}, true);
             // Cut inside the second chunk, in the middle of a time point (or
             // of the last channel's block).
-            std::filesystem::resize_file(rec.path,
-                                         fixtures::sample_offset(*rec.h, mux ? 4 : 11, chunk + 20));
+            std::filesystem::resize_file(rec.path, fixtures::sample_offset(*rec.h, mux ? 4 : 11, chunk + 20));
             compare(rec, Request{"all channels", {}, 0, 2 * chunk, 2 * chunk});
             compare(rec, Request{"a run at the end", {9, 10, 11}, 0, 2 * chunk, 2 * chunk});
         }
@@ -239,8 +231,7 @@ TEST(ReadMatrix, ValuesThatAreNotFiniteOrNormal)
                     file.append(raw, 4);
                 }
                 fixtures::write_file(path, file);
-                expect_same(through_floats(*h, path, {}, 0, count, count),
-                            into_matrix(*h, path, {}, 0, count, count));
+                expect_same(through_floats(*h, path, {}, 0, count, count), into_matrix(*h, path, {}, 0, count, count));
                 expect_same(through_floats(*h, path, {2, 1}, 0, count, count),
                             into_matrix(*h, path, {2, 1}, 0, count, count));
             }
@@ -259,9 +250,8 @@ TEST(ReadMatrix, RefusedRequestsLeaveTheMatrixAsItWas)
     FILE *f = open(rec.path);
     testing::internal::CaptureStderr();
     EXPECT_EQ(sq_read_data_matrix(nullptr, *rec.h, 1, bad.data(), 0, 10, f), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\n ERROR! No buffer for entry 1 of the channel list");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR! No buffer for entry 1 of the channel list");
     std::fclose(f);
 }
 
-} // namespace
+}  // namespace

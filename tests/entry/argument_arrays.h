@@ -59,4 +59,4 @@ inline void add_no_names(Arrays &arrays, const std::string &file)
     arrays.add("string of another class's name", mexlayer::object(mxUNKNOWN_CLASS, "strings"));
 }
 
-} // namespace entry_tests
+}  // namespace entry_tests

@@ -27,12 +27,10 @@ constexpr int time_points = 50;
 inline const std::vector<Expected> &expected()
 {
     static const std::vector<Expected> e = {
-        {"MAG_1", 2, "fT", 100.0f, 1, lsb_to_mv / 100.0f},   // channel 1 of code 36: a magnetometer
-        {"MAG_2", 2, "fT", 0.5f, 2, lsb_to_mv / 0.5f},       // an inner gradiometer
-        {"REF_3", 8, "fT", 1.0f, 2, lsb_to_mv / 1.0f},
-        {"EEG_4", 1, "uV", 1.0f, 1, lsb_to_mv / 1.0f},
-        {"AUX_5", 16, "mV", 1.0f, 1, lsb_to_mv / 1.0f},
-        {"TRIG_6", 64, "bit", 1.0f, 1, 1.0},
+        {"MAG_1", 2, "fT", 100.0f, 1, lsb_to_mv / 100.0f},  // channel 1 of code 36: a magnetometer
+        {"MAG_2", 2, "fT", 0.5f, 2, lsb_to_mv / 0.5f},      // an inner gradiometer
+        {"REF_3", 8, "fT", 1.0f, 2, lsb_to_mv / 1.0f},     {"EEG_4", 1, "uV", 1.0f, 1, lsb_to_mv / 1.0f},
+        {"AUX_5", 16, "mV", 1.0f, 1, lsb_to_mv / 1.0f},    {"TRIG_6", 64, "bit", 1.0f, 1, 1.0},
     };
     return e;
 }
@@ -52,4 +50,4 @@ struct Site {
     }
 };
 
-} // namespace dm10_tests
+}  // namespace dm10_tests

@@ -50,4 +50,4 @@ const bool loaded = [] {
     return entry != nullptr;
 }();
 
-} // namespace
+}  // namespace

@@ -30,4 +30,4 @@ TEST(MegmetaArguments, NamesThatAreNoCharRowOpenNothing)
     EXPECT_EQ(mexlayer::values(mexlayer::field(call.outputs[0], 0, "nchan")), std::vector<double>{3});
 }
 
-} // namespace
+}  // namespace

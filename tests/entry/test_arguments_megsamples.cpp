@@ -26,8 +26,8 @@ using entry_tests::Arrays;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-const mxClassID numeric_classes[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS, mxINT8_CLASS,  mxUINT8_CLASS,
-                                     mxINT16_CLASS,  mxUINT16_CLASS, mxINT32_CLASS, mxUINT32_CLASS,
+const mxClassID numeric_classes[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,
+                                     mxINT16_CLASS,  mxUINT16_CLASS, mxINT32_CLASS,  mxUINT32_CLASS,
                                      mxINT64_CLASS,  mxUINT64_CLASS, mxLOGICAL_CLASS};
 
 const char no_memory[] = "ERROR: Not enough memory for the samples asked for.";
@@ -66,15 +66,14 @@ protected:
     // Expects the channels.size() x npoints matrix of those channels from
     // time point `first`; or, when a channel lies outside the recording, the
     // error that names the first such, and nothing read.
-    static void expect_samples(const mexlayer::Call &call, const std::vector<int> &channels, int first,
-                               int npoints, const std::string &what)
+    static void expect_samples(const mexlayer::Call &call, const std::vector<int> &channels, int first, int npoints,
+                               const std::string &what)
     {
         auto outside = std::find_if(channels.begin(), channels.end(), [](int c) { return c < 1 || c > nchan; });
         if (outside != channels.end()) {
             EXPECT_TRUE(call.raised) << what;
             EXPECT_EQ(call.identifier, "megreader:InvalidChannel") << what;
-            EXPECT_EQ(call.error, "ERROR: Channel " + std::to_string(*outside) + " outside 1 to nchan (4).")
-                << what;
+            EXPECT_EQ(call.error, "ERROR: Channel " + std::to_string(*outside) + " outside 1 to nchan (4).") << what;
             EXPECT_TRUE(call.outputs.empty()) << what;
             return;
         }
@@ -93,7 +92,7 @@ protected:
     {
         EXPECT_TRUE(call.raised) << what;
         EXPECT_EQ(call.error, error) << what;
-        EXPECT_EQ(call.console, "") << what; // before the configuration is looked for
+        EXPECT_EQ(call.console, "") << what;  // before the configuration is looked for
         EXPECT_TRUE(call.outputs.empty()) << what;
     }
 
@@ -126,8 +125,8 @@ TEST_F(MegsamplesArguments, ChannelListsOfEveryClassAndShape)
                     channels.push_back(static_cast<int>(s.values[k]));
                 else if (s.values[k] != 0)
                     channels.push_back(static_cast<int>(k) + 1);
-            std::string what = std::string(mxGetClassName(list)) + " " + std::to_string(s.m) + " x " +
-                               std::to_string(s.n);
+            std::string what =
+                std::string(mxGetClassName(list)) + " " + std::to_string(s.m) + " x " + std::to_string(s.n);
             expect_samples(run(list, scalar(10), scalar(3)), channels, 10, 3, what);
         }
     }
@@ -145,20 +144,13 @@ TEST_F(MegsamplesArguments, ChannelNumbersAreCutTowardsZeroAndHeldInTheIntRange)
         double value;
         int channel;
     } cases[] = {
-        {mxDOUBLE_CLASS, 2.9, 2},
-        {mxDOUBLE_CLASS, 1.1, 1},
-        {mxSINGLE_CLASS, 3.5, 3},
-        {mxDOUBLE_CLASS, -0.5, 0},
-        {mxDOUBLE_CLASS, nan, 0},
-        {mxDOUBLE_CLASS, inf, INT_MAX},
-        {mxDOUBLE_CLASS, -inf, INT_MIN},
-        {mxDOUBLE_CLASS, 1e20, INT_MAX},
-        {mxDOUBLE_CLASS, -1e20, INT_MIN},
-        {mxDOUBLE_CLASS, 4294967297.0, INT_MAX},
-        {mxSINGLE_CLASS, 1e20, INT_MAX},
-        {mxINT64_CLASS, -9.3e18, INT_MIN},
-        {mxUINT64_CLASS, 1.9e19, INT_MAX},
-        {mxUINT32_CLASS, 4294967295.0, INT_MAX},
+        {mxDOUBLE_CLASS, 2.9, 2},          {mxDOUBLE_CLASS, 1.1, 1},
+        {mxSINGLE_CLASS, 3.5, 3},          {mxDOUBLE_CLASS, -0.5, 0},
+        {mxDOUBLE_CLASS, nan, 0},          {mxDOUBLE_CLASS, inf, INT_MAX},
+        {mxDOUBLE_CLASS, -inf, INT_MIN},   {mxDOUBLE_CLASS, 1e20, INT_MAX},
+        {mxDOUBLE_CLASS, -1e20, INT_MIN},  {mxDOUBLE_CLASS, 4294967297.0, INT_MAX},
+        {mxSINGLE_CLASS, 1e20, INT_MAX},   {mxINT64_CLASS, -9.3e18, INT_MIN},
+        {mxUINT64_CLASS, 1.9e19, INT_MAX}, {mxUINT32_CLASS, 4294967295.0, INT_MAX},
     };
     for (const Case &c : cases) {
         mxArray *list = arrays.add("list", mexlayer::numeric(c.id, 1, 1, {c.value}));
@@ -178,20 +170,13 @@ TEST_F(MegsamplesArguments, OffsetsOfEveryClassAndValue)
         std::vector<double> values;
         int first;
     } cases[] = {
-        {mxDOUBLE_CLASS, 1, 1, {10.7}, 10},
-        {mxDOUBLE_CLASS, 1, 1, {-5}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {nan}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {inf}, last},
-        {mxDOUBLE_CLASS, 1, 1, {-inf}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {1e20}, last},
-        {mxDOUBLE_CLASS, 1, 1, {-1e20}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {2147483648.0}, last},
-        {mxDOUBLE_CLASS, 1, 1, {1190}, 1190},
-        {mxDOUBLE_CLASS, 2, 2, {20, 30, 40, 50}, 20}, // the first element
-        {mxSINGLE_CLASS, 1, 1, {1e20}, last},
-        {mxINT64_CLASS, 1, 1, {4.6e18}, last},
-        {mxINT64_CLASS, 1, 1, {-4.6e18}, 0},
-        {mxUINT64_CLASS, 1, 1, {1.9e19}, last},
+        {mxDOUBLE_CLASS, 1, 1, {10.7}, 10},   {mxDOUBLE_CLASS, 1, 1, {-5}, 0},
+        {mxDOUBLE_CLASS, 1, 1, {nan}, 0},     {mxDOUBLE_CLASS, 1, 1, {inf}, last},
+        {mxDOUBLE_CLASS, 1, 1, {-inf}, 0},    {mxDOUBLE_CLASS, 1, 1, {1e20}, last},
+        {mxDOUBLE_CLASS, 1, 1, {-1e20}, 0},   {mxDOUBLE_CLASS, 1, 1, {2147483648.0}, last},
+        {mxDOUBLE_CLASS, 1, 1, {1190}, 1190}, {mxDOUBLE_CLASS, 2, 2, {20, 30, 40, 50}, 20},  // the first element
+        {mxSINGLE_CLASS, 1, 1, {1e20}, last}, {mxINT64_CLASS, 1, 1, {4.6e18}, last},
+        {mxINT64_CLASS, 1, 1, {-4.6e18}, 0},  {mxUINT64_CLASS, 1, 1, {1.9e19}, last},
         {mxLOGICAL_CLASS, 1, 1, {1}, 1},
     };
     for (mxClassID id : numeric_classes) {
@@ -214,16 +199,10 @@ TEST_F(MegsamplesArguments, NumbersOfPointsOfEveryClassAndValue)
         std::vector<double> values;
         int columns;
     } cases[] = {
-        {mxDOUBLE_CLASS, 1, 1, {3.9}, 3},
-        {mxDOUBLE_CLASS, 1, 1, {0}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {-1}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {nan}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {-inf}, 0},
-        {mxDOUBLE_CLASS, 1, 1, {-1e20}, 0},
-        {mxDOUBLE_CLASS, 1, 2, {3, 5}, 3}, // the first element
-        {mxINT64_CLASS, 1, 1, {-4.6e18}, 0},
-        {mxLOGICAL_CLASS, 1, 1, {1}, 1},
-        {mxLOGICAL_CLASS, 1, 1, {0}, 0},
+        {mxDOUBLE_CLASS, 1, 1, {3.9}, 3},    {mxDOUBLE_CLASS, 1, 1, {0}, 0},    {mxDOUBLE_CLASS, 1, 1, {-1}, 0},
+        {mxDOUBLE_CLASS, 1, 1, {nan}, 0},    {mxDOUBLE_CLASS, 1, 1, {-inf}, 0}, {mxDOUBLE_CLASS, 1, 1, {-1e20}, 0},
+        {mxDOUBLE_CLASS, 1, 2, {3, 5}, 3},  // the first element
+        {mxINT64_CLASS, 1, 1, {-4.6e18}, 0}, {mxLOGICAL_CLASS, 1, 1, {1}, 1},   {mxLOGICAL_CLASS, 1, 1, {0}, 0},
     };
     mxArray *list = arrays.add("list", mexlayer::matrix(1, 2, {1, 4}));
     for (mxClassID id : numeric_classes) {
@@ -275,7 +254,10 @@ TEST_F(MegsamplesArguments, ArgumentsThatAreNoNumbersAreRefused)
         {"function_handle", [] { return mexlayer::object(mxFUNCTION_CLASS, "function_handle"); }},
         {"containers.Map", [] { return mexlayer::object(mxUNKNOWN_CLASS, "containers.Map"); }},
         {"complex double", [] { return mexlayer::numeric(mxDOUBLE_CLASS, 1, 1, {1}, mxCOMPLEX); }},
-        {"complex single", [] { return mexlayer::numeric(mxSINGLE_CLASS, 1, 2, {1, 2}, mxCOMPLEX); }},
+        {"complex single",
+         [] {
+             return mexlayer::numeric(mxSINGLE_CLASS, 1, 2, {1, 2}, mxCOMPLEX);
+         }},
         {"complex int32", [] { return mexlayer::numeric(mxINT32_CLASS, 1, 1, {1}, mxCOMPLEX); }},
         {"sparse double", [] { return mxCreateSparse(1, 1, 1, mxREAL); }},
         {"sparse double", [] { return mxCreateSparse(0, 0, 0, mxREAL); }},
@@ -297,8 +279,7 @@ TEST_F(MegsamplesArguments, ArgumentsThatAreNoNumbersAreRefused)
                                mexlayer::numeric(mxLOGICAL_CLASS, 0, 5, {})}) {
             const mxArray *in[] = {scalar(1), scalar(0), scalar(3)};
             in[position] = arrays.add("empty", empty);
-            std::string error =
-                std::string("ERROR: The ") + argument_names[position] + " must be a number, not empty.";
+            std::string error = std::string("ERROR: The ") + argument_names[position] + " must be a number, not empty.";
             expect_refused(run(in[0], in[1], in[2]), error, std::string(mxGetClassName(empty)) + " " + error);
         }
     }
@@ -319,4 +300,4 @@ TEST_F(MegsamplesArguments, FileNamesThatAreNoCharRowOpenNothing)
     expect_samples(run(scalar(1), scalar(0), scalar(3)), {1}, 0, 3, "the name as a char row");
 }
 
-} // namespace
+}  // namespace

@@ -41,10 +41,7 @@ std::vector<double> coil(const mxArray *ch, std::size_t c, std::size_t k, const 
     return mexlayer::values(mexlayer::field(mexlayer::field(pos, k, which), 0, "comp"));
 }
 
-std::vector<double> as_doubles(const sq_vector &v)
-{
-    return {v.comp[0], v.comp[1], v.comp[2]};
-}
+std::vector<double> as_doubles(const sq_vector &v) { return {v.comp[0], v.comp[1], v.comp[2]}; }
 
 TEST(Dm10Megmeta, HeaderFieldsChannelsAndCoils)
 {
@@ -67,10 +64,14 @@ TEST(Dm10Megmeta, HeaderFieldsChannelsAndCoils)
         const char *field;
         double value;
     } numbers[] = {
-        {"header_type", 41}, {"raw_header_type", 41}, {"isns", 36},    {"rawfile", 1},
-        {"data_type", 0},    {"multiplexed_data", 1}, {"nchan", 6},    {"nmagch", 2},
-        {"nmagrefch", 1},    {"nelech", 1},           {"nauxch", 1},   {"nparamch", 1},
-        {"ndigitch", 0},     {"ntpdata", dm10_tests::time_points},     {"smpfq", 1000},
+        {"header_type", 41}, {"raw_header_type", 41},
+        {"isns", 36},        {"rawfile", 1},
+        {"data_type", 0},    {"multiplexed_data", 1},
+        {"nchan", 6},        {"nmagch", 2},
+        {"nmagrefch", 1},    {"nelech", 1},
+        {"nauxch", 1},       {"nparamch", 1},
+        {"ndigitch", 0},     {"ntpdata", dm10_tests::time_points},
+        {"smpfq", 1000},
     };
     for (const auto &n : numbers)
         EXPECT_EQ(number(a, n.field), n.value) << n.field;
@@ -109,7 +110,7 @@ TEST(Dm10Megmeta, WithoutConfigurationMagneticChannelsHaveNoCoils)
 {
     fixtures::TempDir dir;
     support_tests::HomeGuard home;
-    home.set(dir.path()); // no browser.ini there
+    home.set(dir.path());  // no browser.ini there
     const std::string file = dir.file("rec.dat");
     fixtures::write_ifn_recording(file, fixtures::example_ifn());
 
@@ -125,4 +126,4 @@ TEST(Dm10Megmeta, WithoutConfigurationMagneticChannelsHaveNoCoils)
     }
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,8 @@ protected:
         std::vector<double> list;
         for (std::size_t c = 1; c <= nchan; ++c)
             list.push_back(static_cast<double>(c));
-        mxArray *in[] = {mexlayer::matrix(1, nchan, list), mxCreateDoubleScalar(offset),
-                         mxCreateDoubleScalar(npoints), mxCreateString(site.file.c_str())};
+        mxArray *in[] = {mexlayer::matrix(1, nchan, list), mxCreateDoubleScalar(offset), mxCreateDoubleScalar(npoints),
+                         mxCreateString(site.file.c_str())};
         testing::internal::CaptureStderr();
         mexlayer::Call call = mexlayer::call(1, {in[0], in[1], in[2], in[3]});
         EXPECT_EQ(testing::internal::GetCapturedStderr().find("ERROR"), std::string::npos);
@@ -70,9 +70,9 @@ TEST_F(Dm10Megsamples, LastTimePointsAndARequestPastTheEnd)
     std::vector<double> b = read(last - 4, 10);
     ASSERT_EQ(b.size(), nchan * 10);
     for (std::size_t c = 1; c <= nchan; ++c) {
-        EXPECT_EQ(b[c - 1], expected(c, last - 9)) << c; // the span is pulled back inside
+        EXPECT_EQ(b[c - 1], expected(c, last - 9)) << c;  // the span is pulled back inside
         EXPECT_EQ(b[9 * nchan + c - 1], expected(c, last)) << c;
     }
 }
 
-} // namespace
+}  // namespace

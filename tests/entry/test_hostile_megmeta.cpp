@@ -53,10 +53,10 @@ TEST(HostileMegmeta, TextsWithoutZeroBytesAreCutAtTheirWidth)
         char c;
     };
     const Text texts[] = {
-        {"stendian", sizeof h->stendian, 'E'}, {"first_name", sizeof h->first_name, 'F'},
+        {"stendian", sizeof h->stendian, 'E'},   {"first_name", sizeof h->first_name, 'F'},
         {"last_name", sizeof h->last_name, 'L'}, {"id", sizeof h->id, 'I'},
-        {"notes", sizeof h->notes, 'N'}, {"time", sizeof h->time, 'T'},
-        {"date", sizeof h->date, 'D'}, {"conf_file", sizeof h->conf_file, 'C'},
+        {"notes", sizeof h->notes, 'N'},         {"time", sizeof h->time, 'T'},
+        {"date", sizeof h->date, 'D'},           {"conf_file", sizeof h->conf_file, 'C'},
     };
     for (const Text &t : texts)
         EXPECT_EQ(mexlayer::text(mexlayer::field(a, 0, t.field)), std::string(t.width, t.c)) << t.field;
@@ -71,4 +71,4 @@ TEST(HostileMegmeta, TextsWithoutZeroBytesAreCutAtTheirWidth)
     EXPECT_EQ(mexlayer::values(mexlayer::field(a, 0, "nchan")), std::vector<double>{900.0});
 }
 
-} // namespace
+}  // namespace

@@ -50,4 +50,4 @@ TEST(MegmetaIdentifiers, StringScalarNamesTheFile)
     EXPECT_EQ(none.identifier, "megreader:FileNotFound");
 }
 
-} // namespace
+}  // namespace

@@ -62,25 +62,55 @@ TEST_F(MegsamplesIdentifiers, EveryErrorHasItsIdentifier)
         const char *identifier;
         const char *error;
     } cases[] = {
-        {"three inputs", 1, {list({1}), scalar(0), scalar(3)}, "megreader:NotEnoughInputs",
+        {"three inputs",
+         1,
+         {list({1}), scalar(0), scalar(3)},
+         "megreader:NotEnoughInputs",
          "ERROR: Four input required."},
-        {"two outputs", 2, {list({1}), scalar(0), scalar(3), rec}, "megreader:TooManyOutputs",
+        {"two outputs",
+         2,
+         {list({1}), scalar(0), scalar(3), rec},
+         "megreader:TooManyOutputs",
          "ERROR: Too many output arguments"},
-        {"a cell offset", 1, {list({1}), arrays.add("cell", mxCreateCellMatrix(1, 1)), scalar(3), rec},
-         "megreader:InvalidArgument", "ERROR: The offset must be real numeric or logical, not cell."},
-        {"points no host holds", 1, {list({1, 2}), scalar(0), scalar(1e20), rec}, "megreader:OutOfMemory",
+        {"a cell offset",
+         1,
+         {list({1}), arrays.add("cell", mxCreateCellMatrix(1, 1)), scalar(3), rec},
+         "megreader:InvalidArgument",
+         "ERROR: The offset must be real numeric or logical, not cell."},
+        {"points no host holds",
+         1,
+         {list({1, 2}), scalar(0), scalar(1e20), rec},
+         "megreader:OutOfMemory",
          "ERROR: Not enough memory for the samples asked for."},
-        {"641 channels", 1, {list(many), scalar(0), scalar(3), rec}, "megreader:TooManyChannels",
+        {"641 channels",
+         1,
+         {list(many), scalar(0), scalar(3), rec},
+         "megreader:TooManyChannels",
          "ERROR: 641 channels requested, at most 640 are read in one call."},
-        {"missing file", 1, {list({1}), scalar(0), scalar(3), name("missing.raw")}, "megreader:ReadFailed",
+        {"missing file",
+         1,
+         {list({1}), scalar(0), scalar(3), name("missing.raw")},
+         "megreader:ReadFailed",
          "Error in reading data."},
-        {"channel 0 between valid ones", 1, {list({1, 0, 2}), scalar(0), scalar(5), rec},
-         "megreader:InvalidChannel", "ERROR: Channel 0 outside 1 to nchan (4)."},
-        {"channel -1", 1, {list({-1}), scalar(0), scalar(5), rec}, "megreader:InvalidChannel",
+        {"channel 0 between valid ones",
+         1,
+         {list({1, 0, 2}), scalar(0), scalar(5), rec},
+         "megreader:InvalidChannel",
+         "ERROR: Channel 0 outside 1 to nchan (4)."},
+        {"channel -1",
+         1,
+         {list({-1}), scalar(0), scalar(5), rec},
+         "megreader:InvalidChannel",
          "ERROR: Channel -1 outside 1 to nchan (4)."},
-        {"nchan + 1, the first outside", 1, {list({2, 5, 0}), scalar(0), scalar(5), rec},
-         "megreader:InvalidChannel", "ERROR: Channel 5 outside 1 to nchan (4)."},
-        {"nchan + 1 and no points", 1, {list({5}), scalar(0), scalar(0), rec}, "megreader:InvalidChannel",
+        {"nchan + 1, the first outside",
+         1,
+         {list({2, 5, 0}), scalar(0), scalar(5), rec},
+         "megreader:InvalidChannel",
+         "ERROR: Channel 5 outside 1 to nchan (4)."},
+        {"nchan + 1 and no points",
+         1,
+         {list({5}), scalar(0), scalar(0), rec},
+         "megreader:InvalidChannel",
          "ERROR: Channel 5 outside 1 to nchan (4)."},
     };
     for (const Case &c : cases) {
@@ -110,11 +140,11 @@ TEST_F(MegsamplesIdentifiers, ValidChannelsAndPointsPastTheEndStillRead)
 TEST_F(MegsamplesIdentifiers, StringScalarNamesTheFile)
 {
     mexlayer::Call chars = run(1, {list({1, 3}), scalar(10), scalar(5), name("rec.raw")});
-    mexlayer::Call string =
-        run(1, {list({1, 3}), scalar(10), scalar(5), arrays.add("string", mexlayer::string_scalar(dir.file("rec.raw")))});
+    mexlayer::Call string = run(
+        1, {list({1, 3}), scalar(10), scalar(5), arrays.add("string", mexlayer::string_scalar(dir.file("rec.raw")))});
     ASSERT_FALSE(string.raised) << string.error;
     ASSERT_FALSE(chars.raised) << chars.error;
     EXPECT_EQ(mexlayer::values(string.outputs[0]), mexlayer::values(chars.outputs[0]));
 }
 
-} // namespace
+}  // namespace

@@ -136,9 +136,8 @@ TEST(Megmeta, StructOfARecording)
     EXPECT_EQ(mexlayer::text(path(ch, {{"label", 3}})), "");
     EXPECT_EQ(mexlayer::text(path(ch, {{"label", 2}})), std::string(16, 'L'));
     EXPECT_EQ(mexlayer::text(path(ch, {{"label", 1}})), "C2");
-    EXPECT_EQ(mexlayer::field_names(ch),
-              (std::vector<std::string>{"type", "number", "label", "flag", "amvbit", "calib", "unit",
-                                        "ncoils", "wgt", "pos"}));
+    EXPECT_EQ(mexlayer::field_names(ch), (std::vector<std::string>{"type", "number", "label", "flag", "amvbit", "calib",
+                                                                   "unit", "ncoils", "wgt", "pos"}));
     const mxArray *comp = path(ch, {{"pos", 0}, {"r_s", 0}, {"comp", 0}});
     EXPECT_EQ(mxGetM(comp), 3u);
     EXPECT_EQ(mxGetN(comp), 1u);
@@ -146,8 +145,7 @@ TEST(Megmeta, StructOfARecording)
     EXPECT_EQ(mxGetM(path(ch, {{"pos", 639}})), 10u);
     EXPECT_EQ(mexlayer::values(path(ch, {{"wgt", 0}}))[9], -1.0);
 
-    EXPECT_EQ(mexlayer::values(path(a, {{"cosdir", 0}, {"comp", 1}})),
-              (std::vector<double>{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(mexlayer::values(path(a, {{"cosdir", 0}, {"comp", 1}})), (std::vector<double>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(mxGetM(path(a, {{"smpl", 0}})), 4096u);
     EXPECT_EQ(mxGetM(path(a, {{"sgmt", 0}})), 5u);
     EXPECT_EQ(mxGetM(path(a, {{"marker", 0}})), 64u);
@@ -174,7 +172,7 @@ TEST(Megmeta, UnrecognisedFileGivesZerosAndEmptyTexts)
     EXPECT_EQ(mexlayer::values(mexlayer::field(a, 0, "nchan")), std::vector<double>{0.0});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -191,7 +189,7 @@ TEST(Megmeta, TextFormats)
     fixtures::write_biomagdata(dir.file("bmdsys.rec"),
                                fixtures::example_biomagdata(fixtures::BiomagDataFormat::bmdsys));
     support_tests::HomeGuard home;
-    home.set(dir.path()); // no configuration: no master header, a warning
+    home.set(dir.path());  // no configuration: no master header, a warning
     for (const Case &c : cases) {
         Name name(dir.file(c.file));
         testing::internal::CaptureStderr();
@@ -205,4 +203,4 @@ TEST(Megmeta, TextFormats)
     }
 }
 
-} // namespace
+}  // namespace

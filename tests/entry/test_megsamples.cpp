@@ -18,14 +18,13 @@
 
 namespace {
 
-const std::string usage =
-    "\nmegsamples v2.1.W64RN\n"
-    "Reader of biomagnetic data.\n"
-    "Usage: "
-    "megsamples( channel list , offset , number of points , [path +]file name  )\n"
-    "Example:\n"
-    "a = megsamples([1 2 3],0,1000,'e:/raw/sbjt01/sbjt0101.raw')\n"
-    "Result is a matrix with dimension of (number of channel)x(number of points).\n\n";
+const std::string usage = "\nmegsamples v2.1.W64RN\n"
+                          "Reader of biomagnetic data.\n"
+                          "Usage: "
+                          "megsamples( channel list , offset , number of points , [path +]file name  )\n"
+                          "Example:\n"
+                          "a = megsamples([1 2 3],0,1000,'e:/raw/sbjt01/sbjt0101.raw')\n"
+                          "Result is a matrix with dimension of (number of channel)x(number of points).\n\n";
 
 // Sets the three variables the home folder comes from and puts them back.
 class Environment {
@@ -64,8 +63,8 @@ struct Inputs {
     Inputs(std::size_t m, std::size_t n, const std::vector<double> &list, double offset, double npoints,
            const std::string &file)
     {
-        owned = {mexlayer::matrix(m, n, list), mxCreateDoubleScalar(offset),
-                 mxCreateDoubleScalar(npoints), mxCreateString(file.c_str())};
+        owned = {mexlayer::matrix(m, n, list), mxCreateDoubleScalar(offset), mxCreateDoubleScalar(npoints),
+                 mxCreateString(file.c_str())};
     }
     std::vector<const mxArray *> all() const { return {owned.begin(), owned.end()}; }
 };
@@ -196,8 +195,8 @@ TEST_F(Megsamples, NoConfigurationReturnsNothing)
     mexlayer::Call call = mexlayer::call(1, in.all());
     EXPECT_FALSE(call.raised);
     EXPECT_TRUE(call.outputs.empty());
-    EXPECT_EQ(call.console, "INIDIR-INIT\n\n" + dir.file("elsewhere") +
-                                "\nINIDIR-END\nERROR: configuration file not found.");
+    EXPECT_EQ(call.console,
+              "INIDIR-INIT\n\n" + dir.file("elsewhere") + "\nINIDIR-END\nERROR: configuration file not found.");
 }
 
 TEST_F(Megsamples, UnreadableRecording)
@@ -239,11 +238,11 @@ TEST_F(Megsamples, RawDataAreScaled)
     header->ch[0].calib = 4.0f;
     fixtures::write_recording(recording, *header);
     Inputs in(1, 1, {1}, 3, 2, recording);
-    testing::internal::CaptureStderr(); // no master header: a warning
+    testing::internal::CaptureStderr();  // no master header: a warning
     std::vector<double> a = matrix(mexlayer::call(1, in.all()), 1, 2);
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(a.size(), 2u);
-    float factor = 0.5f / 4.0f * 1000; // magnetic channel of raw_header_type 2
+    float factor = 0.5f / 4.0f * 1000;  // magnetic channel of raw_header_type 2
     EXPECT_EQ(a[0], static_cast<double>(static_cast<float>(expected(1, 3)) * factor));
 }
 
@@ -260,8 +259,7 @@ TEST_F(Megsamples, SameBitsAsTheFloatReader)
     layout.rawfile = 1;
     header = fixtures::make_sample_header(layout);
     header->raw_header_type = 2;
-    const unsigned char types[] = {SQ_CH_MAGNETIC, SQ_CH_ELECTRIC, SQ_CH_DIGITAL, SQ_CH_MAGNETIC_REF,
-                                   SQ_CH_AUXILIARY};
+    const unsigned char types[] = {SQ_CH_MAGNETIC, SQ_CH_ELECTRIC, SQ_CH_DIGITAL, SQ_CH_MAGNETIC_REF, SQ_CH_AUXILIARY};
     for (int k = 0; k < 5; ++k) {
         header->ch[k].type = types[k];
         header->ch[k].amvbit = 1.3e-13f * static_cast<float>(k + 1);
@@ -284,9 +282,7 @@ TEST_F(Megsamples, SameBitsAsTheFloatReader)
         std::vector<double> numbers(list.begin(), list.end());
         Inputs in(1, n, numbers, c.offset, c.npoints, recording);
         testing::internal::CaptureStderr();
-        ASSERT_EQ(biomagreaderdata(buffers.data(), n, list.data(), c.offset, c.npoints,
-                                   recording.data()),
-                  0);
+        ASSERT_EQ(biomagreaderdata(buffers.data(), n, list.data(), c.offset, c.npoints, recording.data()), 0);
         std::vector<double> a = matrix(mexlayer::call(1, in.all()), n, c.npoints);
         testing::internal::GetCapturedStderr();
         ASSERT_EQ(a.size(), static_cast<std::size_t>(n) * c.npoints);
@@ -299,7 +295,7 @@ TEST_F(Megsamples, SameBitsAsTheFloatReader)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -311,9 +307,10 @@ TEST_F(Megsamples, TextFormatsAreReadAndScaled)
     struct Case {
         const char *what;
         void (*write)(const std::string &path);
-        std::vector<double> factors; // per channel, sign of the stored value included
+        std::vector<double> factors;  // per channel, sign of the stored value included
     } cases[] = {
-        {"BIOMAG_RUNFILE", [](const std::string &p) { fixtures::write_runfile(p, fixtures::example_runfile()); },
+        {"BIOMAG_RUNFILE",
+         [](const std::string &p) { fixtures::write_runfile(p, fixtures::example_runfile()); },
          {0.5, -4.0, 1.0}},
         {"ATB-BIOMAGDATA",
          [](const std::string &p) {
@@ -350,4 +347,4 @@ TEST_F(Megsamples, TextFormatsAreReadAndScaled)
     }
 }
 
-} // namespace
+}  // namespace

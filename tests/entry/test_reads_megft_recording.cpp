@@ -32,7 +32,10 @@ protected:
     }
 
     const mxArray *name(const std::string &file) { return arrays.add("name", mxCreateString(dir.file(file).c_str())); }
-    const mxArray *doubles(const std::vector<double> &v) { return arrays.add("v", mexlayer::matrix(v.size(), v.empty() ? 0 : 1, v)); }
+    const mxArray *doubles(const std::vector<double> &v)
+    {
+        return arrays.add("v", mexlayer::matrix(v.size(), v.empty() ? 0 : 1, v));
+    }
 
     mexlayer::Call run(int nlhs, const std::vector<const mxArray *> &inputs)
     {
@@ -83,8 +86,8 @@ TEST_F(MegftRecordingReads, LongSpansAreScaledRightInEitherLayout)
         layout.multiplexed = multiplexed;
         fixtures::write_recording(dir.file("long.raw"), *fixtures::make_sample_header(layout));
         const int offset = 37, npoints = 19900;
-        mexlayer::Call call =
-            run(1, {name("long.raw"), doubles({4, 2, 4}), doubles({offset}), doubles({npoints}), doubles({3, 0.25, 3})});
+        mexlayer::Call call = run(
+            1, {name("long.raw"), doubles({4, 2, 4}), doubles({offset}), doubles({npoints}), doubles({3, 0.25, 3})});
         ASSERT_FALSE(call.raised) << call.error;
         std::vector<double> want;
         for (int t = offset; t < offset + npoints; ++t)
@@ -105,7 +108,8 @@ TEST_F(MegftRecordingReads, TheLibrarysWarningsBecomeHostWarnings)
     ASSERT_FALSE(call.raised) << call.error;
     EXPECT_EQ(stderr_text, "");
     ASSERT_FALSE(call.warnings.empty());
-    EXPECT_EQ(call.warnings[0].rfind("megreader:LibraryWarning: ERROR in sq_parse_runfile. Token DATE: not found", 0), 0u)
+    EXPECT_EQ(call.warnings[0].rfind("megreader:LibraryWarning: ERROR in sq_parse_runfile. Token DATE: not found", 0),
+              0u)
         << call.warnings[0];
 }
 
@@ -125,11 +129,17 @@ TEST_F(MegftRecordingReads, EveryErrorHasItsIdentifier)
         {"channel 0", 1, {rec, doubles({0}), doubles({0}), doubles({5}), doubles({})}, "megreader:InvalidChannel"},
         {"channel 5", 1, {rec, doubles({5}), doubles({0}), doubles({5}), doubles({})}, "megreader:InvalidChannel"},
         {"past the end", 1, {rec, doubles({1}), doubles({99}), doubles({2}), doubles({})}, "megreader:InvalidChannel"},
-        {"factors of another length", 1, {rec, doubles({1}), doubles({0}), doubles({5}), doubles({1, 2})},
+        {"factors of another length",
+         1,
+         {rec, doubles({1}), doubles({0}), doubles({5}), doubles({1, 2})},
          "megreader:InvalidArgument"},
-        {"641 channels", 1, {rec, doubles(std::vector<double>(641, 1.0)), doubles({0}), doubles({5}), doubles({})},
+        {"641 channels",
+         1,
+         {rec, doubles(std::vector<double>(641, 1.0)), doubles({0}), doubles({5}), doubles({})},
          "megreader:TooManyChannels"},
-        {"samples of a missing file", 1, {name("missing.raw"), doubles({1}), doubles({0}), doubles({5}), doubles({})},
+        {"samples of a missing file",
+         1,
+         {name("missing.raw"), doubles({1}), doubles({0}), doubles({5}), doubles({})},
          "megreader:FileNotFound"},
     };
     for (const Case &c : cases) {
@@ -143,4 +153,4 @@ TEST_F(MegftRecordingReads, EveryErrorHasItsIdentifier)
     EXPECT_EQ(call.identifier, "megreader:NoConfiguration") << call.error;
 }
 
-} // namespace
+}  // namespace

@@ -50,4 +50,4 @@ TEST(MegmetaSpecialFiles, AFifoWhereTheMasterHeaderIsLookedForIsPassedOver)
     EXPECT_EQ(mexlayer::values(mexlayer::field(call.outputs[0], 0, "ntpdata")), std::vector<double>{100});
 }
 
-} // namespace
+}  // namespace

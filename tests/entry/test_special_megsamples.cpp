@@ -67,4 +67,4 @@ TEST(MegsamplesSpecialFiles, AFifoWhereTheMasterHeaderIsLookedForIsPassedOver)
     }
 }
 
-} // namespace
+}  // namespace

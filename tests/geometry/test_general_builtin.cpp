@@ -22,7 +22,7 @@ struct builtin_case {
     int ich;
     int ncoils;
     coil first;
-    coil second; // all zero for a magnetometer
+    coil second;  // all zero for a magnetometer
 };
 
 // Values as the sensor systems' documentation lists them; each literal
@@ -33,41 +33,59 @@ const builtin_case builtin_cases[] = {
     {29, 1, 2, {{0, 0, 0}, {0, 0, 1}}, {{0, 0, 79.6f}, {0, 0, 1}}},
     {32, 1, 2, {{0, 0, 0}, {0, 0, 1}}, {{0, 0, 79.6f}, {0, 0, 1}}},
     // the first inner ring
-    {28, 2, 2,
+    {28,
+     2,
+     2,
      {{22.888895f, 0, -1.9545248f}, {0.16954736f, 0, 0.98552203f}},
      {{36.367912f, 0, 76.394478f}, {0.16954736f, 0, 0.98552203f}}},
     // side-by-side pair on the ring of code 28
-    {28, 17, 2,
+    {28,
+     17,
+     2,
      {{62.993183f, -7.1892886f, -15.814544f}, {0.46964523f, 0, 0.88285524f}},
      {{62.993183f, 7.1892886f, -15.814544f}, {0.46964523f, 0, 0.88285524f}}},
     // tilted ring gradiometer with the long baseline
-    {29, 21, 2,
+    {29,
+     21,
+     2,
      {{-31.935879f, -55.314556f, -15.931688f}, {-0.18958028f, -0.32836261f, 0.92533094f}},
      {{-67.956131f, -117.70345f, 159.88120f}, {-0.18958028f, -0.32836261f, 0.92533094f}}},
     // tilted ring magnetometer
     {31, 17, 1, {{63.87175f, 0, -15.931688f}, {0.3791605f, 0, 0.92533094f}}, {}},
     // channel 1 moved onto the ring's polar angle; two coils for code 34 as well
-    {33, 1, 2,
+    {33,
+     1,
+     2,
      {{31.935873f, -55.31456f, -15.931688f}, {0.2348226f, -0.40672469f, 0.88285524f}},
      {{50.627750f, -87.689842f, 54.343586f}, {0.2348226f, -0.40672469f, 0.88285524f}}},
-    {34, 1, 2,
+    {34,
+     1,
+     2,
      {{31.935873f, -55.31456f, -15.931688f}, {0.2348226f, -0.40672469f, 0.88285524f}},
      {{50.627750f, -87.689842f, 54.343586f}, {0.2348226f, -0.40672469f, 0.88285524f}}},
     // fixed channel 1 of codes 35 and 36
-    {35, 1, 2,
+    {35,
+     1,
+     2,
      {{31.935873f, -55.31456f, -14.931688f}, {0.2348226f, -0.4067247f, 0.88285524f}},
      {{67.15926f, -116.323265f, 116.4966f}, {0.2348226f, -0.4067247f, 0.88285524f}}},
     {36, 1, 1, {{31.935873f, -55.31456f, -14.931688f}, {0.2348226f, -0.4067247f, 0.88285524f}}, {}},
     // ring normal to the sphere: 150 mm baseline, fixed top of code 35
-    {33, 17, 2,
+    {33,
+     17,
+     2,
      {{63.87175f, 0, -15.931688f}, {0.46964523f, 0, 0.88285524f}},
      {{134.31853f, 0, 116.4966f}, {0.46964523f, 0, 0.88285524f}}},
-    {35, 21, 2,
+    {35,
+     21,
+     2,
      {{-31.935879f, -55.314556f, -15.931688f}, {-0.23482263f, -0.40672469f, 0.88285524f}},
      {{-67.159271f, -116.32326f, 116.4966f}, {-0.23482263f, -0.40672469f, 0.88285524f}}},
     {34, 17, 1, {{63.87175f, 0, -15.931688f}, {0.46964523f, 0, 0.88285524f}}, {}},
     // fixed reference positions: the first coil replaced, the second as built
-    {33, 19, 2,
+    {33,
+     19,
+     2,
      {{27.49f, 11.83f, 123.6f}, {-0.0805f, 0.1359f, -0.9874f}},
      {{67.15926f, -116.323265f, 116.4966f}, {0.2348226f, -0.40672469f, 0.88285524f}}},
     {36, 19, 1, {{27.49f, 11.83f, 123.6f}, {-0.0805f, 0.1359f, -0.9874f}}, {}},
@@ -97,8 +115,8 @@ std::string describe(const ch_info &c)
     char text[160];
     for (int k = 0; k < 2; ++k) {
         const position &p = c.pos[k];
-        std::snprintf(text, sizeof text, "\n  r (%.9g %.9g %.9g) u (%.9g %.9g %.9g)", p.r_s.comp[0],
-                      p.r_s.comp[1], p.r_s.comp[2], p.u_s.comp[0], p.u_s.comp[1], p.u_s.comp[2]);
+        std::snprintf(text, sizeof text, "\n  r (%.9g %.9g %.9g) u (%.9g %.9g %.9g)", p.r_s.comp[0], p.r_s.comp[1],
+                      p.r_s.comp[2], p.u_s.comp[0], p.u_s.comp[1], p.u_s.comp[2]);
         s += text;
     }
     return s;
@@ -132,8 +150,7 @@ TEST(BuiltinLayouts, CoilsMatchTheListedValuesBitForBit)
         Lookup l = lookup(c.ich, c.isns);
         ch_info want = expected_record(c);
         EXPECT_EQ(std::memcmp(&l.c, &want, sizeof want), 0)
-            << "code " << c.isns << " channel " << c.ich << "\n got  " << describe(l.c)
-            << "\n want " << describe(want);
+            << "code " << c.isns << " channel " << c.ich << "\n got  " << describe(l.c) << "\n want " << describe(want);
         EXPECT_EQ(l.err, "");
     }
 }
@@ -149,8 +166,7 @@ TEST(BuiltinLayouts, EveryChannelOfEveryCodeHasUnitOrientationAndBaseline)
             EXPECT_NEAR(u[0] * u[0] + u[1] * u[1] + u[2] * u[2], 1.0f, 2e-3f) << isns << " " << ich;
             if (c.ncoils == 2) {
                 EXPECT_EQ(c.wgt[1], -1.0f);
-                EXPECT_NE(std::memcmp(&c.pos[1].r_s, &c.pos[0].r_s, sizeof(sq_vector)), 0)
-                    << isns << " " << ich;
+                EXPECT_NE(std::memcmp(&c.pos[1].r_s, &c.pos[0].r_s, sizeof(sq_vector)), 0) << isns << " " << ich;
             } else {
                 EXPECT_EQ(c.pos[1].r_s.comp[2], 0.0f);
             }
@@ -200,4 +216,4 @@ TEST(BuiltinLayouts, DirectBuilderAgreesWithTheLookup)
     EXPECT_TRUE(no_coils(sq_builtin_ch_pos(0, 45)));
 }
 
-} // namespace
+}  // namespace

@@ -120,9 +120,8 @@ void fill(Header &h, const std::vector<channel> &channels)
 }
 
 const std::vector<channel> mixed = {
-    {SQ_CH_MAGNETIC, 0}, {SQ_CH_ELECTRIC, 0},      {SQ_CH_MAGNETIC, 1},     {SQ_CH_MAGNETIC_REF, 0},
-    {SQ_CH_AUXILIARY, 1}, {SQ_CH_PARAMETER, 0},    {SQ_CH_ELECTRIC_REF, 0}, {SQ_CH_MAGNETIC, 2},
-    {SQ_CH_UNKNOWN, 0},   {SQ_CH_NONE, 0},
+    {SQ_CH_MAGNETIC, 0},  {SQ_CH_ELECTRIC, 0},     {SQ_CH_MAGNETIC, 1}, {SQ_CH_MAGNETIC_REF, 0}, {SQ_CH_AUXILIARY, 1},
+    {SQ_CH_PARAMETER, 0}, {SQ_CH_ELECTRIC_REF, 0}, {SQ_CH_MAGNETIC, 2}, {SQ_CH_UNKNOWN, 0},      {SQ_CH_NONE, 0},
 };
 
 struct mask_case {
@@ -132,12 +131,16 @@ struct mask_case {
 
 // Channel 9, of the unknown type 255, shares a bit with every mask.
 const mask_case mask_cases[] = {
-    {2, {1, 8, 9}},             // channel 3 has flag 1
-    {258, {1, 3, 8, 9}},        // above 256 flag 1 is listed too
-    {256, {}},                  // 256 itself asks for no type
-    {257, {2, 9}},  {260, {7, 9}},  {264, {4, 9}},  {272, {5, 9}},  {288, {6, 9}},
+    {2, {1, 8, 9}},       // channel 3 has flag 1
+    {258, {1, 3, 8, 9}},  // above 256 flag 1 is listed too
+    {256, {}},            // 256 itself asks for no type
+    {257, {2, 9}},
+    {260, {7, 9}},
+    {264, {4, 9}},
+    {272, {5, 9}},
+    {288, {6, 9}},
     {2 | 8, {1, 4, 8, 9}},
-    {255, {1, 2, 4, 6, 7, 8, 9}}, // every type bit, flag 1 left out
+    {255, {1, 2, 4, 6, 7, 8, 9}},  // every type bit, flag 1 left out
 };
 
 template <typename Header, typename Lister>
@@ -201,7 +204,7 @@ TEST(LabelLookup, QueryIsUpperCasedAndMatchedWhole)
     sq_text::copy(h->ch[0].label, "MAG_1");
     sq_text::copy(h->ch[1].label, "mag_2");
     sq_text::copy(h->ch[2].label, "MAG_12");
-    std::memcpy(h->ch[3].label, "ABCDEFGHIJKLMNOP", 16); // the whole width, no terminator
+    std::memcpy(h->ch[3].label, "ABCDEFGHIJKLMNOP", 16);  // the whole width, no terminator
 
     char query[32] = "mag_12";
     EXPECT_EQ(sq_label2number(*h, query), 3);
@@ -210,8 +213,8 @@ TEST(LabelLookup, QueryIsUpperCasedAndMatchedWhole)
     struct {
         const char *label;
         int want;
-    } cases[] = {{"MAG_1", 1}, {"mag_2", -1}, {"MAG_", -1}, {"abcdefghijklmnop", 4},
-                 {"ABCDEFGHIJKLMNOPQ", -1}, {"", -1}};
+    } cases[] = {{"MAG_1", 1}, {"mag_2", -1}, {"MAG_", -1}, {"abcdefghijklmnop", 4}, {"ABCDEFGHIJKLMNOPQ", -1},
+                 {"", -1}};
     for (const auto &c : cases) {
         std::strcpy(query, c.label);
         EXPECT_EQ(sq_label2number(*h, query), c.want) << c.label;
@@ -226,7 +229,7 @@ TEST(Rounding, ToMultiplesOfTheStepHalvesAwayFromZero)
     struct {
         float x, step, want;
     } cases[] = {
-        {2.4f, 1, 2}, {2.5f, 1, 3}, {-2.5f, 1, -3}, {-2.4f, 1, -2}, {0.26f, 0.5f, 0.5f},
+        {2.4f, 1, 2}, {2.5f, 1, 3}, {-2.5f, 1, -3}, {-2.4f, 1, -2},  {0.26f, 0.5f, 0.5f},
         {0, 1, 0},    {7.2f, 2, 8}, {-7.2f, 2, -8}, {149, 100, 100}, {150, 100, 200},
     };
     for (const auto &c : cases)
@@ -243,7 +246,7 @@ TEST(Rounding, RangeWidensToATidyStep)
         {0, 100, 0, 100},
         {2, 3, 2, 3},
         {5, 5, 5, 5},
-        {7.2f, 0.3f, 7, 1}, // the step from the width's magnitude
+        {7.2f, 0.3f, 7, 1},  // the step from the width's magnitude
         {0.012f, 0.047f, 0.01f, 0.05f},
     };
     for (const auto &c : cases) {
@@ -267,4 +270,4 @@ TEST(Rounding, RangeWithAnInfiniteEndIsLeftAsItIs)
     EXPECT_EQ(low, -inf);
 }
 
-} // namespace
+}  // namespace

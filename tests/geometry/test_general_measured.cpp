@@ -39,8 +39,7 @@ Lookup lookup(int ich, int isns, const char *date_text = "15/03/2008")
     return l;
 }
 
-PositionLine line(int number, float x, float y = 0, float z = 0, float ux = 0, float uy = 0,
-                  float uz = 1)
+PositionLine line(int number, float x, float y = 0, float z = 0, float ux = 0, float uy = 0, float uz = 1)
 {
     PositionLine p;
     p.number = number;
@@ -59,10 +58,7 @@ bool no_coils(const ch_info &c)
     return std::memcmp(&c, &zero, sizeof c) == 0;
 }
 
-std::string using_file(const std::string &path)
-{
-    return "\n WARNING! Using sensor position file " + path + "\n";
-}
+std::string using_file(const std::string &path) { return "\n WARNING! Using sensor position file " + path + "\n"; }
 
 TEST(MeasuredLayouts, FileValidOnTheRecordingDateIsUsed)
 {
@@ -75,7 +71,7 @@ TEST(MeasuredLayouts, FileValidOnTheRecordingDateIsUsed)
         const char *date;
         float x;
     } cases[] = {
-        {"15MAR2008", 2008}, // dated on the day itself
+        {"15MAR2008", 2008},  // dated on the day itself
         {"14MAR2008", 2007},
         {"15/03/2010", 2009},
         {"01-JAN-2009", 2009},
@@ -144,8 +140,7 @@ TEST(MeasuredLayouts, ChannelNumberIsMatchedUnchanged)
     // Below code 41 channel n is layout index n - 1; from 41 on the number
     // itself is looked for in the file.
     fixtures::CalibrationSite site;
-    fixtures::write_position_file(site.cal(), "pos153", "20080101",
-                                  {line(0, 100), line(1, 101), line(2, 102)});
+    fixtures::write_position_file(site.cal(), "pos153", "20080101", {line(0, 100), line(1, 101), line(2, 102)});
     EXPECT_EQ(lookup(1, 153).c.pos[0].r_s.comp[0], 101.0f);
     EXPECT_EQ(lookup(0, 153).c.pos[0].r_s.comp[0], 100.0f);
 }
@@ -159,9 +154,9 @@ TEST(MeasuredLayouts, OnlyTheFirst256LinesAreSearched)
     fixtures::write_position_file(site.cal(), "pos153", "20080101", lines);
     fixtures::write_position_file(site.cal(), "pos045", "20080101", lines);
 
-    EXPECT_EQ(lookup(1255, 153).c.pos[0].r_s.comp[0], 255.0f); // line 256
+    EXPECT_EQ(lookup(1255, 153).c.pos[0].r_s.comp[0], 255.0f);  // line 256
 
-    Lookup l = lookup(1256, 153); // line 257
+    Lookup l = lookup(1256, 153);  // line 257
     EXPECT_NE(l.err.find("\n ERROR ! Channel no. 1257 not found in file.\n"), std::string::npos);
     ch_info one_coil{};
     one_coil.ncoils = 1;
@@ -241,8 +236,8 @@ TEST(MeasuredLayouts, UnreadableDatedFileFallsBackToTheFixedName)
     // Code 154 with its fallback missing as well.
     l = lookup(1, 154);
     std::string fallback_154 = site.cal() + "/chpos_154.dat";
-    EXPECT_EQ(l.err, "\n WARNING! Using OLD sensor position file " + fallback_154 +
-                         "\n\n ERROR ! Can't open file " + fallback_154 + "\n");
+    EXPECT_EQ(l.err, "\n WARNING! Using OLD sensor position file " + fallback_154 + "\n\n ERROR ! Can't open file " +
+                         fallback_154 + "\n");
     EXPECT_TRUE(no_coils(l.c));
 }
 
@@ -315,4 +310,4 @@ TEST(MeasuredLayouts, SiteFoldersAreLookedUpOncePerHeader)
     EXPECT_EQ(missing.c.number, -1);
 }
 
-} // namespace
+}  // namespace

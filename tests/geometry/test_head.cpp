@@ -11,10 +11,7 @@ namespace {
 
 const float two_pi = 6.2831855f;
 
-sq_vector vec(float a, float b, float c)
-{
-    return {{a, b, c}};
-}
+sq_vector vec(float a, float b, float c) { return {{a, b, c}}; }
 
 void expect_near(sq_vector got, sq_vector want, float tol)
 {
@@ -83,12 +80,9 @@ std::vector<sq_vector> egg()
     return table_of(vec(80, 0, 0), rings);
 }
 
-int size(const std::vector<sq_vector> &t)
-{
-    return int(t.size());
-}
+int size(const std::vector<sq_vector> &t) { return int(t.size()); }
 
-} // namespace
+}  // namespace
 
 TEST(HeadTable, SphereArcLengths)
 {
@@ -100,8 +94,7 @@ TEST(HeadTable, SphereArcLengths)
     } cases[] = {{0.3f, 0.0f}, {0.55f, 1.0f}, {1.1f, -2.0f}, {0.21f, -4.5f}, {0.9f, 2.0f}};
     for (const auto &c : cases) {
         EXPECT_NEAR(distance_given_th_and_fi(t.data(), c.th, c.fi), R * c.th, 1e-3f) << c.th;
-        EXPECT_EQ(distance_given_th_and_fi_n(t.data(), n, c.th, c.fi),
-                  distance_given_th_and_fi(t.data(), c.th, c.fi));
+        EXPECT_EQ(distance_given_th_and_fi_n(t.data(), n, c.th, c.fi), distance_given_th_and_fi(t.data(), c.th, c.fi));
     }
     // Not beyond the first ring: nothing to sum.
     for (float th : {0.2f, 0.1f, -1.0f})
@@ -121,8 +114,8 @@ TEST(HeadTable, SpherePointReached)
     };
     for (const auto &c : cases) {
         const float fi = c.fi > 1.570796325 ? c.fi - two_pi : c.fi;
-        const sq_vector want = vec(R * std::sin(c.ring_th) * std::cos(fi),
-                                   R * std::sin(c.ring_th) * std::sin(fi), R * std::cos(c.ring_th));
+        const sq_vector want = vec(R * std::sin(c.ring_th) * std::cos(fi), R * std::sin(c.ring_th) * std::sin(fi),
+                                   R * std::cos(c.ring_th));
         expect_near(point_given_fi_and_distance(t.data(), c.fi, c.length), want, 1e-3f);
         expect_same(point_given_fi_and_distance_n(t.data(), n, c.fi, c.length),
                     point_given_fi_and_distance(t.data(), c.fi, c.length));
@@ -131,9 +124,7 @@ TEST(HeadTable, SpherePointReached)
 
 TEST(HeadTable, NoLengthGivesTheStartingPoint)
 {
-    const std::vector<sq_vector> t = table_of(vec(80, 0.1f, 0), {ring_at(0.3f, [](float) {
-                                                  return 85.0f;
-                                              })});
+    const std::vector<sq_vector> t = table_of(vec(80, 0.1f, 0), {ring_at(0.3f, [](float) { return 85.0f; })});
     for (float length : {0.0f, -5.0f, NAN})
         expect_near(point_given_fi_and_distance_n(t.data(), size(t), 0.0f, length),
                     vec(80 * std::sin(0.1f), 0, 80 * std::cos(0.1f)), 1e-4f);
@@ -145,15 +136,13 @@ TEST(HeadTable, AzimuthAboveQuarterTurnIsReduced)
     add_end(t);
     for (float fi : {2.0f, 1.5707964f, 3.0f}) {
         const float reduced = fi - two_pi;
-        EXPECT_EQ(distance_given_th_and_fi(t.data(), 0.7f, fi),
-                  distance_given_th_and_fi(t.data(), 0.7f, reduced));
+        EXPECT_EQ(distance_given_th_and_fi(t.data(), 0.7f, fi), distance_given_th_and_fi(t.data(), 0.7f, reduced));
         expect_same(point_given_fi_and_distance(t.data(), fi, 40.0f),
                     point_given_fi_and_distance(t.data(), reduced, 40.0f));
         EXPECT_EQ(rd_given_th_and_fi(t.data(), 0.7f, fi), rd_given_th_and_fi(t.data(), 0.7f, reduced));
     }
     // The egg is longer to the front: the reduction is not a no-op.
-    EXPECT_NE(distance_given_th_and_fi(t.data(), 0.7f, 0.0f),
-              distance_given_th_and_fi(t.data(), 0.7f, 3.0f));
+    EXPECT_NE(distance_given_th_and_fi(t.data(), 0.7f, 0.0f), distance_given_th_and_fi(t.data(), 0.7f, 3.0f));
 }
 
 TEST(HeadTable, RingInterpolation)
@@ -172,17 +161,15 @@ TEST(HeadTable, RingInterpolation)
     };
     for (const auto &c : cases) {
         const sq_vector p = point_given_fi_and_distance_n(t.data(), size(t), c.fi, 1e-3f);
-        expect_near(p,
-                    vec(c.r * std::sin(c.th) * std::cos(c.fi), c.r * std::sin(c.th) * std::sin(c.fi),
-                        c.r * std::cos(c.th)),
-                    1e-4f);
+        expect_near(
+            p, vec(c.r * std::sin(c.th) * std::cos(c.fi), c.r * std::sin(c.th) * std::sin(c.fi), c.r * std::cos(c.th)),
+            1e-4f);
     }
 
     // A ring of a single entry is that entry wherever asked.
     const std::vector<sq_vector> single = table_of(vec(5, 0, 0), {{vec(40, 0.3f, 1.0f)}});
     const sq_vector p = point_given_fi_and_distance_n(single.data(), size(single), 0.2f, 1.0f);
-    expect_near(p, vec(40 * std::sin(0.3f) * std::cos(0.2f), 40 * std::sin(0.3f) * std::sin(0.2f),
-                       40 * std::cos(0.3f)),
+    expect_near(p, vec(40 * std::sin(0.3f) * std::cos(0.2f), 40 * std::sin(0.3f) * std::sin(0.2f), 40 * std::cos(0.3f)),
                 1e-4f);
 }
 
@@ -199,13 +186,13 @@ TEST(HeadTable, RadiusOfTheEntryBeforeTheSearchStops)
     struct {
         float th, fi, r;
     } cases[] = {
-        {0.6f, 1.0f, 131},   // the first azimuth below 1.0 is entry 32's
-        {0.6f, -1.0f, 134},  // ... below -1.0, entry 35's
-        {0.6f, -4.6f, 140},  // none below -4.6: the search stops at the ring's end, 41
-        {0.55f, 0.1f, 132},  // between two rings: the later one
-        {0.605f, 0.1f, 132}, // up to 0.01 past a ring still stops at it
-        {0.615f, 0.1f, 144}, // further on, at the next ring
-        {3.0f, 0.0f, 100.0f + float(n - 1)}, // past every ring: the last entry
+        {0.6f, 1.0f, 131},                    // the first azimuth below 1.0 is entry 32's
+        {0.6f, -1.0f, 134},                   // ... below -1.0, entry 35's
+        {0.6f, -4.6f, 140},                   // none below -4.6: the search stops at the ring's end, 41
+        {0.55f, 0.1f, 132},                   // between two rings: the later one
+        {0.605f, 0.1f, 132},                  // up to 0.01 past a ring still stops at it
+        {0.615f, 0.1f, 144},                  // further on, at the next ring
+        {3.0f, 0.0f, 100.0f + float(n - 1)},  // past every ring: the last entry
     };
     for (const auto &c : cases)
         EXPECT_EQ(rd_given_th_and_fi(t.data(), c.th, c.fi), c.r) << c.th << " " << c.fi;
@@ -247,7 +234,7 @@ TEST(SurfaceVectors, NormalPointsAwayFromTheOrigin)
         {vec(3, 4, 0), vec(0.6f, 0.8f, 0)},
         {vec(-1, 2, -2), vec(-1.0f / 3, 2.0f / 3, -2.0f / 3)},
         {vec(0, 0, -0.5f), vec(0, 0, -1)},
-        {vec(0, 0, 0), vec(0, 0, 1)}, // the origin has no direction of its own
+        {vec(0, 0, 0), vec(0, 0, 1)},  // the origin has no direction of its own
     };
     for (const auto &c : cases)
         expect_near(normal_given_point(nullptr, c.p), c.want, 1e-6f);
@@ -265,7 +252,6 @@ TEST(SurfaceVectors, CrossProductAndSphericalDifference)
     for (const auto &c : cross)
         expect_same(sq_vect_vect(c.a, c.b), c.want);
 
-    expect_near(sq_vect_diff(vec(1, 1.5707964f, 0), vec(1, 1.5707964f, 1.5707964f)), vec(1, -1, 0),
-                1e-6f);
+    expect_near(sq_vect_diff(vec(1, 1.5707964f, 0), vec(1, 1.5707964f, 1.5707964f)), vec(1, -1, 0), 1e-6f);
     expect_near(sq_vect_diff(vec(2, 0, 0), vec(3, 3.1415927f, 0)), vec(0, 0, 5), 1e-6f);
 }

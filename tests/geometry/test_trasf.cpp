@@ -14,10 +14,7 @@ namespace {
 const float half_pi = 1.5707964f;
 const float pi = 3.1415927f;
 
-sq_vector vec(float x, float y, float z)
-{
-    return {{x, y, z}};
-}
+sq_vector vec(float x, float y, float z) { return {{x, y, z}}; }
 
 void expect_near(sq_vector got, sq_vector want, float tol)
 {
@@ -110,7 +107,7 @@ std::vector<placement> make_placements()
 
 const std::vector<placement> placements = make_placements();
 
-} // namespace
+}  // namespace
 
 TEST(SensorPlacement, ListedCases)
 {
@@ -152,8 +149,7 @@ TEST(SensorPlacement, EachComponentRoundedOnceFromTheExactResult)
         // The inverse takes the difference to the centre in single precision.
         const long double d[3] = {p.v.comp[0] - p.cx, p.v.comp[1] - p.cy, p.v.comp[2] - p.cz};
         const long double none[3] = {0, 0, 0};
-        expect_same(sq_S2Sp(p.v, p.cx, p.cy, p.cz, p.th, p.fi, p.rot),
-                    apply(transpose(M), d, none));
+        expect_same(sq_S2Sp(p.v, p.cx, p.cy, p.cz, p.th, p.fi, p.rot), apply(transpose(M), d, none));
     }
 }
 
@@ -195,11 +191,11 @@ TEST(Rotation, RoundedOnceAndSameForBothRecords)
 TEST(Spherical, CartesianToSphericalListedCases)
 {
     struct {
-        sq_vector car, sph; // sph is (r, theta, phi)
+        sq_vector car, sph;  // sph is (r, theta, phi)
     } cases[] = {
         {vec(0, 0, 5), vec(5, 0, 0)},
         {vec(0, 0, -5), vec(5, pi, 0)},
-        {vec(-3, 0, 0), vec(3, half_pi, 0)}, // azimuth 0 on the negative x axis
+        {vec(-3, 0, 0), vec(3, half_pi, 0)},  // azimuth 0 on the negative x axis
         {vec(0, 3, 0), vec(3, half_pi, half_pi)},
         {vec(0, 0, 0), vec(0, 0, 0)},
     };
@@ -222,8 +218,8 @@ TEST(Spherical, BackToCartesian)
         const sq_vector s = sq_car2sph(p.v);
         expect_near(sq_sph2car(s), p.v, 2e-5f * s.comp[0]);
         const long double rs = s.comp[0] * sinl(s.comp[1]);
-        expect_same(sq_sph2car(s), vec(float(rs * cosl(s.comp[2])), float(rs * sinl(s.comp[2])),
-                                       float(s.comp[0] * cosl(s.comp[1]))));
+        expect_same(sq_sph2car(s),
+                    vec(float(rs * cosl(s.comp[2])), float(rs * sinl(s.comp[2])), float(s.comp[0] * cosl(s.comp[1]))));
     }
 }
 
@@ -259,8 +255,7 @@ TEST(TurnedDirection, PolarAngleDoesNotDependOnTheRadius)
         EXPECT_EQ(other.th, unit.th) << r;
         EXPECT_EQ(other.fi, unit.fi) << r;
         EXPECT_EQ(other.r, r);
-        EXPECT_EQ(sq_inrot(0.5f, 1.0f, {2.0f, 0.3f, r}).th,
-                  sq_inrot(0.5f, 1.0f, {2.0f, 0.3f, 1.0f}).th);
+        EXPECT_EQ(sq_inrot(0.5f, 1.0f, {2.0f, 0.3f, r}).th, sq_inrot(0.5f, 1.0f, {2.0f, 0.3f, 1.0f}).th);
     }
 }
 

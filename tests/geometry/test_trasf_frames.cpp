@@ -11,22 +11,15 @@
 
 namespace {
 
-sq_vector vec(float x, float y, float z)
-{
-    return {{x, y, z}};
-}
+sq_vector vec(float x, float y, float z) { return {{x, y, z}}; }
 
 float dist(sq_vector a, sq_vector b)
 {
-    const double dx = a.comp[0] - b.comp[0], dy = a.comp[1] - b.comp[1],
-                 dz = a.comp[2] - b.comp[2];
+    const double dx = a.comp[0] - b.comp[0], dy = a.comp[1] - b.comp[1], dz = a.comp[2] - b.comp[2];
     return float(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
-float dot(sq_vector a, sq_vector b)
-{
-    return a.comp[0] * b.comp[0] + a.comp[1] * b.comp[1] + a.comp[2] * b.comp[2];
-}
+float dot(sq_vector a, sq_vector b) { return a.comp[0] * b.comp[0] + a.comp[1] * b.comp[1] + a.comp[2] * b.comp[2]; }
 
 sq_vector minus(sq_vector a, sq_vector b)
 {
@@ -39,10 +32,7 @@ sq_vector unit(float x, float y, float z)
     return vec(x / n, y / n, z / n);
 }
 
-bool finite(sq_vector v)
-{
-    return std::isfinite(v.comp[0]) && std::isfinite(v.comp[1]) && std::isfinite(v.comp[2]);
-}
+bool finite(sq_vector v) { return std::isfinite(v.comp[0]) && std::isfinite(v.comp[1]) && std::isfinite(v.comp[2]); }
 
 void expect_same(sq_vector got, sq_vector want)
 {
@@ -60,13 +50,12 @@ void expect_near(sq_vector got, sq_vector want, float tol)
 // unit length.
 std::vector<position> digitised(sq_vector p0, sq_vector p1, sq_vector p2, sq_vector p3)
 {
-    return {{p0, unit(1, 2, 3)},        {p1, unit(-0.3f, 0.1f, 0.9f)},
-            {p2, unit(0.5f, -0.5f, 0.7f)}, {p3, unit(0, 0, 1)},
-            {vec(3, 2, 8), unit(1, 0, 0)},  {vec(-4, -3, 6), unit(0.2f, 0.9f, -0.4f)}};
+    return {{p0, unit(1, 2, 3)}, {p1, unit(-0.3f, 0.1f, 0.9f)}, {p2, unit(0.5f, -0.5f, 0.7f)},
+            {p3, unit(0, 0, 1)}, {vec(3, 2, 8), unit(1, 0, 0)}, {vec(-4, -3, 6), unit(0.2f, 0.9f, -0.4f)}};
 }
 
-const std::vector<position> head = digitised(vec(9.5f, 0.5f, 0.3f), vec(0.2f, 7.1f, -0.4f),
-                                             vec(-0.3f, -7.0f, 0.2f), vec(1.0f, 0.4f, 9.0f));
+const std::vector<position> head =
+    digitised(vec(9.5f, 0.5f, 0.3f), vec(0.2f, 7.1f, -0.4f), vec(-0.3f, -7.0f, 0.2f), vec(1.0f, 0.4f, 9.0f));
 
 // Every landmark set the rigidity checks run over: upright and upside-down
 // heads and mirrored ones, so that each half turn of the digitiser frames
@@ -77,23 +66,19 @@ std::vector<std::vector<position>> landmark_sets()
     for (float sy : {1.0f, -1.0f})
         for (float sz : {1.0f, -1.0f})
             for (float sx : {1.0f, -1.0f})
-                sets.push_back(digitised(vec(9.5f * sx, 0.5f * sy, 0.3f * sz),
-                                         vec(0.2f * sx, 7.1f * sy, -0.4f * sz),
-                                         vec(-0.3f * sx, -7.0f * sy, 0.2f * sz),
-                                         vec(1.0f * sx, 0.4f * sy, 9.0f * sz)));
+                sets.push_back(digitised(vec(9.5f * sx, 0.5f * sy, 0.3f * sz), vec(0.2f * sx, 7.1f * sy, -0.4f * sz),
+                                         vec(-0.3f * sx, -7.0f * sy, 0.2f * sz), vec(1.0f * sx, 0.4f * sy, 9.0f * sz)));
     return sets;
 }
 
 // Distances between positions grow tenfold (centimetres to millimetres), and
 // every orientation keeps its angle to every line between two positions.
-void expect_rigid(const std::vector<position> &before, const std::vector<position> &after,
-                  bool orientations_follow)
+void expect_rigid(const std::vector<position> &before, const std::vector<position> &after, bool orientations_follow)
 {
     const size_t n = before.size();
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j)
-            EXPECT_NEAR(dist(after[i].r_s, after[j].r_s), 10 * dist(before[i].r_s, before[j].r_s),
-                        1e-3f)
+            EXPECT_NEAR(dist(after[i].r_s, after[j].r_s), 10 * dist(before[i].r_s, before[j].r_s), 1e-3f)
                 << i << "-" << j;
         if (!orientations_follow)
             continue;
@@ -141,7 +126,7 @@ std::vector<sq_vector> meg(const mri &m, float d)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(KheopsFrame, RigidMoveThatLiftsTheNasion)
 {
@@ -149,7 +134,7 @@ TEST(KheopsFrame, RigidMoveThatLiftsTheNasion)
     sq_kheops_nmr(int(p.size()), 0.2f, p.data());
     expect_rigid(head, p, false);
     for (size_t i = 0; i < p.size(); ++i)
-        expect_same(p[i].u_s, head[i].u_s); // orientations are never touched
+        expect_same(p[i].u_s, head[i].u_s);  // orientations are never touched
 
     // Point 0 ends in the y-z plane, at angle (d + 20) / R above the y axis.
     const float R = std::sqrt(dot(p[0].r_s, p[0].r_s));
@@ -221,15 +206,13 @@ TEST(MriFrame, VertexOnTheAxisOnlyShifts)
     struct {
         float x1, x2, x3, shift;
     } cases[] = {
-        {-70, 70, 1, 0.5f}, {-70, 70, 5, 1},  {-70, 70, -5, -1},
-        {-70, 70, -1, -0.5f}, {-70, 72, 1, 1}, {-70, 76, 1, 2},
+        {-70, 70, 1, 0.5f}, {-70, 70, 5, 1}, {-70, 70, -5, -1}, {-70, 70, -1, -0.5f}, {-70, 72, 1, 1}, {-70, 76, 1, 2},
     };
     for (const auto &c : cases) {
         const mri m{{vec(0, 95, 12), vec(c.x1, 0, 0), vec(c.x2, 0, 0), vec(c.x3, 0, 1e6f)}};
         const std::vector<sq_vector> before = m.points(), after = dati(m);
         for (size_t i = 0; i < after.size(); ++i)
-            expect_same(after[i], vec(before[i].comp[0] - c.shift, before[i].comp[1],
-                                      before[i].comp[2] + 20 - 12));
+            expect_same(after[i], vec(before[i].comp[0] - c.shift, before[i].comp[1], before[i].comp[2] + 20 - 12));
     }
 }
 
@@ -238,7 +221,7 @@ TEST(MriFrame, VertexTurnedOntoTheAxisAndNasionAtHeightTwenty)
     for (float y3 : {40.0f, -40.0f}) {
         const mri m{{vec(0, 95, 12), vec(-70, 0, 0), vec(70, 0, 0), vec(0, y3, 90)}};
         const std::vector<sq_vector> v = dati(m);
-        EXPECT_NEAR(v[3].comp[1], 0, 1e-4f) << y3; // onto the +z axis, either side
+        EXPECT_NEAR(v[3].comp[1], 0, 1e-4f) << y3;  // onto the +z axis, either side
         EXPECT_GT(v[3].comp[2], 0) << y3;
         EXPECT_NEAR(v[0].comp[2], 20, 1e-4f) << y3;
         // A turn about x: distances between the points are kept.
@@ -291,10 +274,10 @@ TEST(MegFrame, VertexOffCentreTiltsAboutY)
     const double beta = float(2.0 / 69.0);
     for (size_t i = 0; i < got.size(); ++i) {
         const float x = flat[i].comp[0], y = flat[i].comp[1], z = flat[i].comp[2];
-        expect_near(got[i],
-                    vec(float(std::cos(beta) * x - std::sin(beta) * z), y,
-                        float(std::sin(beta) * x + std::cos(beta) * z)),
-                    1e-3f);
+        expect_near(
+            got[i],
+            vec(float(std::cos(beta) * x - std::sin(beta) * z), y, float(std::sin(beta) * x + std::cos(beta) * z)),
+            1e-3f);
     }
 }
 

@@ -50,9 +50,6 @@ inline bool all_zero(const header640 &h)
     return std::memcmp(&h, zero.get(), sizeof h) == 0;
 }
 
-inline bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
+inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-} // namespace header_tests
+}  // namespace header_tests

@@ -8,10 +8,7 @@
 
 namespace {
 
-std::unique_ptr<header640> convert(const header &h)
-{
-    return std::make_unique<header640>(sq_header_to_header640(h));
-}
+std::unique_ptr<header640> convert(const header &h) { return std::make_unique<header640>(sq_header_to_header640(h)); }
 
 TEST(LegacyConversion, StorageCode)
 {
@@ -37,8 +34,8 @@ TEST(LegacyConversion, FormatCodes)
     } cases[] = {
         {0, 28, "12/03/ 2004", "", 41, 10},
         {0, 28, "12/03/ 1999", "", 2, 10},
-        {0, 29, "12/03/98", "", 41, 10},    // no year above 999 read: 2003
-        {0, 29, "1-2003", "", 41, 10},      // reads -2003: counts as 2003
+        {0, 29, "12/03/98", "", 41, 10},  // no year above 999 read: 2003
+        {0, 29, "1-2003", "", 41, 10},    // reads -2003: counts as 2003
         {1, 31, "", "MAG_REF1", 3, 11},
         {1, 31, "", "MAG_000", 31, 11},
         {1, 31, "", "MAG_0001", 0, 11},
@@ -108,7 +105,7 @@ TEST(LegacyConversion, FixedFieldsAndCopies)
     EXPECT_EQ(r->ch[256].type, 0);
     EXPECT_EQ(r->cosdir[1][2], 0.5f);
     EXPECT_EQ(r->ave_alignement, 1);
-    EXPECT_EQ(r->dummy[0], 0); // never copied
+    EXPECT_EQ(r->dummy[0], 0);  // never copied
 }
 
-} // namespace
+}  // namespace

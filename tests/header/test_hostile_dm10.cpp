@@ -16,10 +16,7 @@ namespace {
 using header_tests::contains;
 using header_tests::Read;
 
-Read read_bytes(const std::string &bytes)
-{
-    return header_tests::read_bytes(bytes, sq_read_ifn_header640);
-}
+Read read_bytes(const std::string &bytes) { return header_tests::read_bytes(bytes, sq_read_ifn_header640); }
 
 std::string missing(const std::string &token)
 {
@@ -37,22 +34,22 @@ TEST(HostileDm10, ChannelKeysAreFoundAsAPlainSearchFindsThem)
     std::string text = fixtures::ifn_header_text(rec);
     const std::string section = "[AcquiredChannels]\n";
     text.insert(text.find(section) + section.size(),
-                "Label01=leading_zero\n"   // no channel's key
-                "Label112=hundred\n"       // holds neither Label12= nor Label2=
-                "XLabel3=three\n"          // the key may follow other characters
+                "Label01=leading_zero\n"  // no channel's key
+                "Label112=hundred\n"      // holds neither Label12= nor Label2=
+                "XLabel3=three\n"         // the key may follow other characters
                 "Label12=twelve Label12=again\n"
-                "Label5 =spaced\n"         // a blank before "=" is another key
+                "Label5 =spaced\n"  // a blank before "=" is another key
                 "=Label6=six\n"
                 "Label7==seven\n"
                 "Label0=zero\n"
-                "mV_to_Unit4=2.5\n");      // holds Unit4= before the unit's own line
+                "mV_to_Unit4=2.5\n");  // holds Unit4= before the unit's own line
     Read r = read_bytes(text);
     struct Label {
         int channel;
         const char *label;
     };
-    for (const Label &l : {Label{0, "zero"}, Label{3, "three"}, Label{6, "six"}, Label{7, "=seven"},
-                           Label{12, "twelve"}})
+    for (const Label &l :
+         {Label{0, "zero"}, Label{3, "three"}, Label{6, "six"}, Label{7, "=seven"}, Label{12, "twelve"}})
         EXPECT_STREQ(r.h->ch[l.channel].label, l.label) << l.channel;
     for (int channel : {1, 2, 5, 8})
         EXPECT_TRUE(contains(r.err, missing("Label" + std::to_string(channel) + "="))) << channel;
@@ -80,4 +77,4 @@ TEST(HostileDm10, ManyChannelsWithoutTheirKeysAreReadInOnePass)
     EXPECT_TRUE(contains(r.err, missing("AmpSecond639=")));
 }
 
-} // namespace
+}  // namespace

@@ -122,4 +122,4 @@ TEST(HostileRecords, RecordCutShortIsUsedAsRead)
     EXPECT_EQ(o.h->start_data, 0);  // behind the cut
 }
 
-} // namespace
+}  // namespace

@@ -50,8 +50,7 @@ TEST(IfnNoMemory, RefusedStorageGivesTheAllZeroRecord)
             RefuseLargeAllocations refuse(large, granted);
             *h = sq_read_ifn_header640(f);
         }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "\n ERROR in sq_read_runfile_header!  can't allocate memory")
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n ERROR in sq_read_runfile_header!  can't allocate memory")
             << granted;
         EXPECT_EQ(std::memcmp(h.get(), zero.get(), sizeof(header640)), 0) << granted;
         std::fclose(f);
@@ -66,4 +65,4 @@ TEST(IfnNoMemory, RefusedStorageGivesTheAllZeroRecord)
     EXPECT_EQ(h->ntpdata, 4);
 }
 
-} // namespace
+}  // namespace

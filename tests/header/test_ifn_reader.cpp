@@ -26,15 +26,12 @@ using header_tests::Read;
 Read read_bytes(const std::string &bytes)
 {
     return header_tests::read_bytes(bytes, [](FILE *f) {
-        std::fseek(f, 17, SEEK_SET); // any position
+        std::fseek(f, 17, SEEK_SET);  // any position
         return sq_read_ifn_header640(f);
     });
 }
 
-Read read(const IfnRecording &r)
-{
-    return read_bytes(fixtures::ifn_recording_bytes(r));
-}
+Read read(const IfnRecording &r) { return read_bytes(fixtures::ifn_recording_bytes(r)); }
 
 std::string token_missing(const std::string &token)
 {
@@ -88,7 +85,7 @@ TEST(IfnReader, HeaderFieldsAndChannels)
     EXPECT_EQ(h.nelech, 2);
     EXPECT_EQ(h.nelerefch, 0);
     EXPECT_EQ(h.nauxch, 1);
-    EXPECT_EQ(h.nparamch, 1); // the digital channel
+    EXPECT_EQ(h.nparamch, 1);  // the digital channel
     EXPECT_EQ(h.ndigitch, 0);
     EXPECT_EQ(h.nchan, 32);
     EXPECT_EQ(h.ntpdata, 100);
@@ -103,7 +100,7 @@ TEST(IfnReader, HeaderFieldsAndChannels)
     EXPECT_EQ(h.header_type, 41);
     EXPECT_EQ(h.isns, 36);
     EXPECT_EQ(h.itri, 0);
-    EXPECT_STREQ(h.stname, ""); // stamped by the dispatcher, not here
+    EXPECT_STREQ(h.stname, "");  // stamped by the dispatcher, not here
 
     struct {
         int i;
@@ -112,7 +109,7 @@ TEST(IfnReader, HeaderFieldsAndChannels)
         int number;
         const char *unit;
     } channels[] = {
-        {0, SQ_CH_MAGNETIC, "MAG1", 1, "fT"},          {3, SQ_CH_MAGNETIC, "Fz_3", 77, "fT"},
+        {0, SQ_CH_MAGNETIC, "MAG1", 1, "fT"},           {3, SQ_CH_MAGNETIC, "Fz_3", 77, "fT"},
         {25, SQ_CH_MAGNETIC_REF, "MAGREF26", 26, "fT"}, {28, SQ_CH_ELECTRIC, "ELE29", 29, "uV"},
         {29, SQ_CH_ELECTRIC, "ELEC30", 30, "uV"},       {30, SQ_CH_AUXILIARY, "AUX31", 31, "V"},
         {31, SQ_CH_DIGITAL, "DIG32", 32, "bit"},
@@ -128,7 +125,7 @@ TEST(IfnReader, HeaderFieldsAndChannels)
     }
     EXPECT_EQ(h.ch[3].calib, 2.5f);
     EXPECT_EQ(h.ch[0].calib, 1.0f);
-    EXPECT_EQ(h.ch[32].type, 0); // behind nchan
+    EXPECT_EQ(h.ch[32].type, 0);  // behind nchan
 }
 
 TEST(IfnReader, MagneticChannelsTakeTheLayoutByTheirPlace)
@@ -137,7 +134,7 @@ TEST(IfnReader, MagneticChannelsTakeTheLayoutByTheirPlace)
     IfnRecording r;
     r.sensor_model = "Other";
     r.channels = {channel("ELE"), channel("MAG"), channel("MAGREF"), channel("xyz"), channel("mag")};
-    r.channels[1].number = 5; // the number in the file does not choose the sensor
+    r.channels[1].number = 5;  // the number in the file does not choose the sensor
     // The counts alone make nchan; a type name of no kind counts nowhere, so
     // the header counts it among the unused channels to reach all five.
     r.counts.none = 1;
@@ -151,9 +148,9 @@ TEST(IfnReader, MagneticChannelsTakeTheLayoutByTheirPlace)
         EXPECT_EQ(std::memcmp(h.ch[i].wgt, want.wgt, sizeof want.wgt), 0) << i;
         EXPECT_EQ(std::memcmp(h.ch[i].pos, want.pos, sizeof want.pos), 0) << i;
     }
-    EXPECT_EQ(h.ch[4].type, SQ_CH_MAGNETIC); // any case
+    EXPECT_EQ(h.ch[4].type, SQ_CH_MAGNETIC);  // any case
     EXPECT_EQ(h.ch[3].type, SQ_CH_UNKNOWN);
-    for (int i : {0, 3}) { // one unit coil at the origin facing +x
+    for (int i : {0, 3}) {  // one unit coil at the origin facing +x
         ch_info want{};
         want.ncoils = 1;
         want.wgt[0] = 1.0f;
@@ -249,11 +246,11 @@ TEST(IfnReader, UnitComesFromWhicheverKeyComesFirst)
     r.channels[0].mv_to_unit = 0.5f;
     Read got = read(r);
     EXPECT_STREQ(got.h->ch[0].unit, "fT");
-    EXPECT_STREQ(got.h->ch[1].unit, "uVolt"); // the field holds five characters
+    EXPECT_STREQ(got.h->ch[1].unit, "uVolt");  // the field holds five characters
 
     r.unit_first = false;
     got = read(r);
-    EXPECT_STREQ(got.h->ch[0].unit, "0.5"); // the value of "mV_to_Unit0="
+    EXPECT_STREQ(got.h->ch[0].unit, "0.5");  // the value of "mV_to_Unit0="
     EXPECT_STREQ(got.h->ch[1].unit, "1");
 }
 
@@ -273,7 +270,7 @@ TEST(IfnReader, CalibrationIsTheProductOfGainsAndConversion)
     }
     Read got = read(r);
     EXPECT_EQ(got.h->ch[0].calib, 25.0f);
-    EXPECT_EQ(got.h->ch[1].calib, 1.0f); // a product of 0 becomes 1
+    EXPECT_EQ(got.h->ch[1].calib, 1.0f);  // a product of 0 becomes 1
     EXPECT_EQ(got.h->ch[2].calib, 1.0f);
     EXPECT_EQ(got.h->ch[3].calib, 3.0f * 0.1f * 7.0f);
 
@@ -370,7 +367,7 @@ TEST(IfnReader, HeaderWithoutDataLineIsNotRead)
 TEST(IfnReader, NoConfigurationMeansNoCoilsForMagneticChannels)
 {
     fixtures::TempDir empty_home;
-    fixtures::CalibrationSite site; // then HOME is pointed away from it
+    fixtures::CalibrationSite site;  // then HOME is pointed away from it
     fixtures::set_env("HOME", empty_home.path());
     IfnRecording r;
     r.channels = {channel("MAG"), channel("AUX")};
@@ -380,4 +377,4 @@ TEST(IfnReader, NoConfigurationMeansNoCoilsForMagneticChannels)
     EXPECT_EQ(got.err, "\n ERROR !  Configuration file not found.");
 }
 
-} // namespace
+}  // namespace

@@ -36,15 +36,11 @@ Read read_with(const std::string &bytes, Reader read)
     return header_tests::read_bytes(bytes, read, "rec.raw");
 }
 
-Read read_old(const std::string &bytes)
-{
-    return read_with(bytes, sq_read_old_header640);
-}
+Read read_old(const std::string &bytes) { return read_with(bytes, sq_read_old_header640); }
 
 bool same_vector(const sq_vector &a, float x, float y, float z, float tol = 1e-4f)
 {
-    return std::fabs(a.comp[0] - x) <= tol && std::fabs(a.comp[1] - y) <= tol &&
-           std::fabs(a.comp[2] - z) <= tol;
+    return std::fabs(a.comp[0] - x) <= tol && std::fabs(a.comp[1] - y) <= tol && std::fabs(a.comp[2] - z) <= tol;
 }
 
 bool all_zero(const ch_info &c)
@@ -62,7 +58,7 @@ ch_info table_channel(int sensor, int type, int isns)
 
 class OldHeader : public testing::Test {
 protected:
-    fixtures::CalibrationSite site; // built-in layouts still read browser.ini
+    fixtures::CalibrationSite site;  // built-in layouts still read browser.ini
 };
 
 TEST(SwapOldHeader, ReversesExactlyTheNumericWords)
@@ -123,7 +119,7 @@ TEST_F(OldHeader, EitherByteOrderReadsAlike)
     h.stdev = 1;
     h.bas_end = 50;
     h.dummy[63] = 42;
-    std::memcpy(h.last_name, "0123456789ABCDEF", 16); // fills its field
+    std::memcpy(h.last_name, "0123456789ABCDEF", 16);  // fills its field
 
     Read native = read_old(fixtures::old_header_bytes(h, ByteOrder::native));
     Read swapped = read_old(fixtures::old_header_bytes(h, ByteOrder::swapped));
@@ -136,7 +132,7 @@ TEST_F(OldHeader, EitherByteOrderReadsAlike)
     EXPECT_STREQ(r.date, "12-MAR-1991");
     EXPECT_EQ(r.nchan, 3);
     EXPECT_EQ(r.ch[0].flag, 7);
-    EXPECT_EQ(r.ch[2].flag, 5); // the file's flag replaces that of a reference
+    EXPECT_EQ(r.ch[2].flag, 5);  // the file's flag replaces that of a reference
     EXPECT_EQ(r.ch[1].calib, 2.5f);
     EXPECT_EQ(r.ch[0].amvbit, 0.125f);
     EXPECT_EQ(r.smpfq, 1000.0f);
@@ -156,7 +152,7 @@ TEST_F(OldHeader, EitherByteOrderReadsAlike)
     EXPECT_EQ(r.marker[1].u_s.comp[2], 1.0f);
     EXPECT_EQ(r.best_chi, 0.25f);
     EXPECT_EQ(r.bas_end, 50);
-    EXPECT_EQ(r.dummy[63], 0); // carried in the legacy record only, never converted
+    EXPECT_EQ(r.dummy[63], 0);  // carried in the legacy record only, never converted
     EXPECT_EQ(native.err, "");
 }
 
@@ -191,7 +187,7 @@ TEST_F(OldHeader, ChannelCodes)
     };
     const Case cases[] = {
         {201, 1.0f, 29, SQ_CH_MAGNETIC, "MAG_1", "fT", 1, 2},
-        {319, 1.0f, 29, SQ_CH_MAGNETIC, "MAG_119", "fT", 119, 0}, // beyond the layout
+        {319, 1.0f, 29, SQ_CH_MAGNETIC, "MAG_119", "fT", 119, 0},  // beyond the layout
         {219, 1.0f, 33, SQ_CH_MAGNETIC_REF, "MAG_REF_19", "fT", 19, 2},
         {105, 0.001f, 29, SQ_CH_AUXILIARY, "AUX_5", "uV", 5, 2},
         {105, 0.0011f, 29, SQ_CH_ELECTRIC, "ELE_5", "uV", 5, 2},
@@ -274,8 +270,7 @@ TEST_F(OldHeader, UpwardCentreOnlyTurnsByTheRotationAngleAndShifts)
     for (int k = 0; k < 2; ++k) {
         const sq_vector &p = plain.pos[k].r_s;
         const sq_vector &u = plain.pos[k].u_s;
-        EXPECT_TRUE(same_vector(moved.pos[k].r_s, -p.comp[1] + 1.0f, p.comp[0] + 2.0f, p.comp[2] + 3.0f))
-            << k;
+        EXPECT_TRUE(same_vector(moved.pos[k].r_s, -p.comp[1] + 1.0f, p.comp[0] + 2.0f, p.comp[2] + 3.0f)) << k;
         EXPECT_TRUE(same_vector(moved.pos[k].u_s, -u.comp[1], u.comp[0], u.comp[2])) << k;
     }
     // Electric channels keep the geometry of the sensor array.
@@ -286,7 +281,7 @@ TEST_F(OldHeader, UpwardCentreOnlyTurnsByTheRotationAngleAndShifts)
 TEST_F(OldHeader, CentreOrientationGivesTheAnglesOfTheTurn)
 {
     old_header h = fixtures::make_old_header({201}, 29);
-    h.u_center[0] = 1.0f; // theta = pi/2, phi = 0: z of the array becomes x
+    h.u_center[0] = 1.0f;  // theta = pi/2, phi = 0: z of the array becomes x
     Read r = read_old(fixtures::old_header_bytes(h));
     EXPECT_FLOAT_EQ(r.h->th_center, static_cast<float>(M_PI / 2));
     EXPECT_EQ(r.h->fi_center, 0.0f);
@@ -315,7 +310,7 @@ TEST_F(OldHeader, CountsBeyondTheRecordAreCut)
     for (const auto &c : cases) {
         old_header h = fixtures::make_old_header({}, 29);
         h.nchan = c.nchan;
-        h.smpfq = 1000; // read as written: the byte order was taken right
+        h.smpfq = 1000;  // read as written: the byte order was taken right
         Read r = read_old(fixtures::old_header_bytes(h, c.order));
         EXPECT_EQ(r.h->nchan, c.expected) << c.nchan;
         EXPECT_EQ(r.h->smpfq, 1000.0f) << c.nchan;
@@ -352,7 +347,7 @@ TEST_F(OldHeader, ShortFileGivesTheZeroedRecord)
     EXPECT_EQ(empty.h->header_type, 10);
 
     old_header h = fixtures::make_old_header({201, 202}, 29);
-    Read cut = read_old(fixtures::old_header_bytes(h).substr(0, 200)); // codes, no calibration
+    Read cut = read_old(fixtures::old_header_bytes(h).substr(0, 200));  // codes, no calibration
     EXPECT_EQ(cut.h->nchan, 2);
     EXPECT_STREQ(cut.h->ch[1].label, "MAG_2");
     EXPECT_EQ(cut.h->ch[1].calib, 0.0f);
@@ -364,13 +359,12 @@ TEST_F(OldHeader, ReadThroughTheDispatcherByItsCodeOnly)
     h.datacode = 0;
     std::string bytes = fixtures::old_header_bytes(h);
 
-    Read chosen = read_with(bytes, [](FILE *f, const char *path) {
-        return sq_read_header_as(f, path, SQ_FORMAT_OLDEST);
-    });
+    Read chosen =
+        read_with(bytes, [](FILE *f, const char *path) { return sq_read_header_as(f, path, SQ_FORMAT_OLDEST); });
     EXPECT_STREQ(chosen.h->stname, "SQ_BIOMAG");
     EXPECT_STREQ(chosen.h->stver, "2.0");
     EXPECT_STREQ(chosen.h->ch[0].label, "MAG_1");
-    EXPECT_EQ(chosen.h->data_type, 6); // no master header asked for
+    EXPECT_EQ(chosen.h->data_type, 6);  // no master header asked for
     EXPECT_EQ(chosen.err, "");
 
     Read recognised = read_with(bytes, [](FILE *f, const char *path) { return sq_read_header(f, path); });
@@ -381,22 +375,18 @@ TEST_F(OldHeader, ReadThroughTheDispatcherByItsCodeOnly)
 // The value an RTE-A bit pattern stands for.
 float rtea_value(std::uint32_t pattern)
 {
-    std::uint16_t words[2] = {static_cast<std::uint16_t>(pattern >> 16),
-                              static_cast<std::uint16_t>(pattern & 0xFFFFu)};
+    std::uint16_t words[2] = {static_cast<std::uint16_t>(pattern >> 16), static_cast<std::uint16_t>(pattern & 0xFFFFu)};
     return float_rtea2ieee(reinterpret_cast<const char *>(words));
 }
 
-Read read_rtea(const std::string &bytes)
-{
-    return read_with(bytes, sq_read_rtea_header640);
-}
+Read read_rtea(const std::string &bytes) { return read_with(bytes, sq_read_rtea_header640); }
 
 class RteaHeader : public OldHeader {};
 
 fixtures::RteaBlock three_channel_block()
 {
     fixtures::RteaBlock b;
-    b.first_name = "ABCDEFGHIJKLMNOPQ"; // longer than its 15 bytes
+    b.first_name = "ABCDEFGHIJKLMNOPQ";  // longer than its 15 bytes
     b.last_name = "Lovelace";
     b.nchan = 3;
     b.itri = 2;
@@ -462,7 +452,7 @@ TEST_F(RteaHeader, EitherByteOrderReadsAlike)
     EXPECT_EQ(r.ch[0].calib, 1.5f);
     EXPECT_EQ(r.ch[0].amvbit, 0.125f);
     EXPECT_EQ(r.ch[1].amvbit, 0.125f);
-    EXPECT_EQ(r.ch[2].calib, 0.0f); // two zero words
+    EXPECT_EQ(r.ch[2].calib, 0.0f);  // two zero words
 }
 
 TEST_F(RteaHeader, ChannelCodes)
@@ -511,7 +501,7 @@ TEST_F(RteaHeader, ChannelCodes)
 TEST_F(RteaHeader, NumbersAreSigned)
 {
     fixtures::RteaBlock b;
-    b.nchan = 1; // a count of 0 reads alike in both orders
+    b.nchan = 1;  // a count of 0 reads alike in both orders
     b.smpfq = 0xFFFF;
     b.itri = -3;
     Read r = read_rtea(fixtures::rtea_block_bytes(b));
@@ -527,23 +517,21 @@ TEST_F(RteaHeader, ByteOrderFromTheChannelCount)
         int expected;
         const char *message;
     } cases[] = {
-        {28, ByteOrder::swapped, 28, ""},          // reads natively as 7168
+        {28, ByteOrder::swapped, 28, ""},  // reads natively as 7168
         {28, ByteOrder::native, 28, ""},
-        {-1025, ByteOrder::swapped, 0,             // reads natively as -5
+        {-1025, ByteOrder::swapped, 0,  // reads natively as -5
          "\n WARNING ! nchan -1025 is negative; reading no channels\n"},
-        {1, ByteOrder::swapped, 1, ""},            // reads natively as 256
-        {4, ByteOrder::swapped, 4, ""},            // reads natively as 1024
-        {65, ByteOrder::native, 64,
-         "\n WARNING ! nchan 65 exceeds the 64 channels the header can hold; reading 64\n"},
+        {1, ByteOrder::swapped, 1, ""},  // reads natively as 256
+        {4, ByteOrder::swapped, 4, ""},  // reads natively as 1024
+        {65, ByteOrder::native, 64, "\n WARNING ! nchan 65 exceeds the 64 channels the header can hold; reading 64\n"},
         {1000, ByteOrder::native, 64,
          "\n WARNING ! nchan 1000 exceeds the 64 channels the header can hold; reading 64\n"},
-        {65, ByteOrder::swapped, 64,
-         "\n WARNING ! nchan 65 exceeds the 64 channels the header can hold; reading 64\n"},
+        {65, ByteOrder::swapped, 64, "\n WARNING ! nchan 65 exceeds the 64 channels the header can hold; reading 64\n"},
     };
     for (const auto &c : cases) {
         fixtures::RteaBlock b;
         b.nchan = c.nchan;
-        b.smpfq = 1000; // read as written: the byte order was taken right
+        b.smpfq = 1000;  // read as written: the byte order was taken right
         Read r = read_rtea(fixtures::rtea_block_bytes(b, c.order));
         EXPECT_EQ(r.h->nchan, c.expected) << c.nchan;
         EXPECT_EQ(r.h->smpfq, 1000.0f) << c.nchan;
@@ -556,7 +544,7 @@ TEST_F(RteaHeader, ChannelsBeyondTheCodesAreNotRead)
     fixtures::RteaBlock b;
     b.nchan = 70;
     b.chcode.assign(SQ_RTEA_CHANNELS, 201);
-    b.calib.assign(256, fixtures::rtea(1.0f)); // the 65th code would be read from here
+    b.calib.assign(256, fixtures::rtea(1.0f));  // the 65th code would be read from here
     Read r = read_rtea(fixtures::rtea_block_bytes(b));
     EXPECT_EQ(r.h->nchan, 64);
     EXPECT_EQ(r.h->nmagch, 64);
@@ -573,7 +561,7 @@ TEST_F(RteaHeader, ShortFileGivesTheZeroedBlock)
     EXPECT_EQ(empty.err, "");
 
     fixtures::RteaBlock b = three_channel_block();
-    Read cut = read_rtea(fixtures::rtea_block_bytes(b).substr(0, 400)); // codes, no calibration
+    Read cut = read_rtea(fixtures::rtea_block_bytes(b).substr(0, 400));  // codes, no calibration
     EXPECT_EQ(cut.h->nchan, 3);
     EXPECT_STREQ(cut.h->ch[0].label, "MAG_1");
     EXPECT_EQ(cut.h->ch[0].calib, 0.0f);
@@ -583,15 +571,14 @@ TEST_F(RteaHeader, ShortFileGivesTheZeroedBlock)
 TEST_F(RteaHeader, ReadThroughTheDispatcherByItsCodeOnly)
 {
     std::string bytes = fixtures::rtea_block_bytes(three_channel_block());
-    Read chosen = read_with(bytes, [](FILE *f, const char *path) {
-        return sq_read_header_as(f, path, SQ_FORMAT_RTEA);
-    });
+    Read chosen =
+        read_with(bytes, [](FILE *f, const char *path) { return sq_read_header_as(f, path, SQ_FORMAT_RTEA); });
     EXPECT_STREQ(chosen.h->stname, "SQ_BIOMAG");
     EXPECT_STREQ(chosen.h->stver, "2.0");
     EXPECT_STREQ(chosen.h->stendian, "LE");
     EXPECT_EQ(chosen.h->raw_header_type, 2);
     EXPECT_EQ(chosen.h->nchan, 3);
-    EXPECT_EQ(chosen.err, ""); // data_type 6: no master header asked for
+    EXPECT_EQ(chosen.err, "");  // data_type 6: no master header asked for
 
     Read recognised = read_with(bytes, [](FILE *f, const char *path) { return sq_read_header(f, path); });
     EXPECT_TRUE(all_zero(*recognised.h));
@@ -601,9 +588,8 @@ TEST_F(RteaHeader, ReadThroughTheDispatcherByItsCodeOnly)
     // looks for a master header.
     fixtures::RteaBlock b;
     b.isns = 45;
-    Read raw = read_with(fixtures::rtea_block_bytes(b), [](FILE *f, const char *path) {
-        return sq_read_header_as(f, path, SQ_FORMAT_RTEA);
-    });
+    Read raw = read_with(fixtures::rtea_block_bytes(b),
+                         [](FILE *f, const char *path) { return sq_read_header_as(f, path, SQ_FORMAT_RTEA); });
     EXPECT_EQ(raw.h->data_type, 0);
     EXPECT_STREQ(raw.h->stname, "SQ_BIOMAG");
     EXPECT_NE(raw.err.find("\n WARNING ! No master header found. \n"), std::string::npos) << raw.err;
@@ -628,15 +614,11 @@ std::string with_samples(std::string header_bytes, std::size_t start, int nchan,
     return header_bytes;
 }
 
-int sample_value(int channel, int t)
-{
-    return (channel == 1 ? -1 : 1) * (100 * channel + t);
-}
+int sample_value(int channel, int t) { return (channel == 1 ? -1 : 1) * (100 * channel + t); }
 
 // Reads every channel of the recording in `bytes` from time point `offset`
 // on, with the header sq_read_header_as gives for `code`.
-std::vector<std::vector<float>> read_samples(const std::string &bytes, int code, int offset,
-                                             int npoints, int *got)
+std::vector<std::vector<float>> read_samples(const std::string &bytes, int code, int offset, int npoints, int *got)
 {
     fixtures::TempDir dir;
     std::string path = dir.file("rec.raw");
@@ -656,14 +638,13 @@ TEST_F(OldHeader, SamplesAreReadBehindTheHeader)
 {
     old_header h = fixtures::make_old_header({201, 105}, 29);
     h.datacode = 0;
-    h.header_size = 16384; // the samples start where the record says
+    h.header_size = 16384;  // the samples start where the record says
     h.ntp_factor_a = 2;
     h.ntp_factor_b = 5;
     h.amvbit = 2.0f;
-    h.calib[0] = 4.0f;  // factor 0.5
-    h.calib[1] = 0.25f; // factor 8
-    std::string bytes = with_samples(fixtures::old_header_bytes(h, ByteOrder::swapped), 16384, 2, 10,
-                                     sample_value);
+    h.calib[0] = 4.0f;   // factor 0.5
+    h.calib[1] = 0.25f;  // factor 8
+    std::string bytes = with_samples(fixtures::old_header_bytes(h, ByteOrder::swapped), 16384, 2, 10, sample_value);
     int got = 0;
     auto data = read_samples(bytes, SQ_FORMAT_OLDEST, 7, 3, &got);
     ASSERT_EQ(got, 3);
@@ -694,4 +675,4 @@ TEST_F(RteaHeader, SamplesAreReadBehindTheBlock)
     }
 }
 
-} // namespace
+}  // namespace

@@ -71,7 +71,7 @@ TEST(ReadHeader, Version2InEitherByteOrderReadsBackAsWritten)
         auto h = sample_header(3);
         Read r = read_bytes(fixtures::header640_bytes(*h, order));
         EXPECT_EQ(std::memcmp(r.h.get(), h.get(), sizeof(header640)), 0);
-        EXPECT_STREQ(r.h->stendian, "BE"); // strings are never reversed
+        EXPECT_STREQ(r.h->stendian, "BE");  // strings are never reversed
         EXPECT_EQ(r.err, "");
     }
 }
@@ -79,11 +79,11 @@ TEST(ReadHeader, Version2InEitherByteOrderReadsBackAsWritten)
 TEST(ReadHeader, ChannelCountsAtTheByteOrderLimit)
 {
     auto h = fixtures::make_header640(0);
-    h->nchan = 1024; // taken as this machine's order
+    h->nchan = 1024;  // taken as this machine's order
     Read r = read_bytes(fixtures::header640_bytes(*h));
     EXPECT_EQ(r.h->nchan, 1024);
 
-    h->nchan = 900; // kept, with a warning: the record holds 640 channels
+    h->nchan = 900;  // kept, with a warning: the record holds 640 channels
     r = read_bytes(fixtures::header640_bytes(*h));
     EXPECT_EQ(r.h->nchan, 900);
     EXPECT_NE(r.err.find("nchan 900 exceeds the 640 channels"), std::string::npos);
@@ -116,7 +116,7 @@ TEST(ReadHeader, MasterHeaderIsLookedForOnlyForRawAcquisitionData)
         int rawfile, isns;
         bool warned;
     } cases[] = {{1, 39, false}, {1, 40, true}, {0, 40, false}};
-    fixtures::TempDir home_dir; // no configuration there
+    fixtures::TempDir home_dir;  // no configuration there
     support_tests::HomeGuard home;
     home.set(home_dir.path());
     const std::string warning = "\n WARNING ! No master header found. \n";
@@ -139,11 +139,7 @@ TEST(ReadHeader, UnrecognisedFilesGiveTheAllZeroRecord)
     for (char &c : noise)
         c = static_cast<char>(random());
     const std::string cases[] = {
-        "",
-        noise,
-        "FORMAT: SOMETHING-ELSE\n",
-        "SQ_BIOMAGX 2.0",
-        std::string("sq_biomag\0002.0", 13),
+        "", noise, "FORMAT: SOMETHING-ELSE\n", "SQ_BIOMAGX 2.0", std::string("sq_biomag\0002.0", 13),
     };
     for (const std::string &bytes : cases) {
         Read r = read_bytes(bytes);
@@ -160,7 +156,7 @@ TEST(ReadHeader, ShortFileUsesWhatWasRead)
     Read r = read_bytes(bytes);
     EXPECT_STREQ(r.h->first_name, "Ada");
     EXPECT_EQ(r.h->nchan, 3);
-    EXPECT_EQ(r.h->smpfq, 0.0f); // beyond the end of the file
+    EXPECT_EQ(r.h->smpfq, 0.0f);  // beyond the end of the file
     EXPECT_STREQ(r.h->stver, "2.0");
 }
 
@@ -178,10 +174,10 @@ TEST(ReadHeader, WordsSplitAtZeroBytes)
 TEST(ReadHeader, StampLeavesTheRestOfTheVersionField)
 {
     auto h = fixtures::make_header640(1);
-    h->stver[5] = 'x'; // after the version word's zero byte
+    h->stver[5] = 'x';  // after the version word's zero byte
     Read r = read_bytes(fixtures::header640_bytes(*h));
     EXPECT_STREQ(r.h->stver, "2.0");
     EXPECT_EQ(r.h->stver[5], 'x');
 }
 
-} // namespace
+}  // namespace

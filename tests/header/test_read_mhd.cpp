@@ -25,8 +25,8 @@ protected:
         home.set(dir.path());
         std::filesystem::create_directories(dir.file("raw/sbjt01"));
         std::filesystem::create_directories(dir.file("data/sbjt01"));
-        fixtures::write_file(dir.file("browser.ini"), "[paths]\ndata_root = " + dir.file("data/") +
-                                                          "\nraw_data = " + dir.file("raw") + "\n");
+        fixtures::write_file(dir.file("browser.ini"),
+                             "[paths]\ndata_root = " + dir.file("data/") + "\nraw_data = " + dir.file("raw") + "\n");
         raw = dir.file("raw/sbjt01/sbjt0101.raw");
         auto h = raw_header();
         fixtures::write_file(raw, fixtures::header640_bytes(*h));
@@ -46,7 +46,7 @@ protected:
     static std::unique_ptr<header640> master_header()
     {
         auto h = raw_header();
-        h->ntpdata = 12000; // the same when divided by 4096
+        h->ntpdata = 12000;  // the same when divided by 4096
         sq_text::copy(h->first_name, "Master");
         return h;
     }
@@ -84,16 +84,14 @@ TEST_F(MasterHeader, EachPlaceIsFoundAndTheFirstWins)
         EXPECT_STREQ(r.h->first_name, "Master");
         EXPECT_EQ(r.h->last_name, places[i]);
         EXPECT_EQ(r.h->ntpdata, 12000);
-        EXPECT_EQ(r.err, "\n env_path_root: " + dir.file("data/") + "\n\n env_path_raw: " +
-                             dir.file("raw") + "\n");
+        EXPECT_EQ(r.err, "\n env_path_root: " + dir.file("data/") + "\n\n env_path_raw: " + dir.file("raw") + "\n");
     }
 }
 
 TEST_F(MasterHeader, StoredInTheOtherByteOrderOrTheLegacyLayout)
 {
     auto m = master_header();
-    fixtures::write_file(dir.file("data/sbjt01/sbjt0101.raw.mhd"),
-                         fixtures::header640_bytes(*m, ByteOrder::swapped));
+    fixtures::write_file(dir.file("data/sbjt01/sbjt0101.raw.mhd"), fixtures::header640_bytes(*m, ByteOrder::swapped));
     EXPECT_STREQ(read_raw(raw).h->first_name, "Master");
 
     auto l = fixtures::make_legacy_header(4, "Legacy");
@@ -107,7 +105,7 @@ TEST_F(MasterHeader, StoredInTheOtherByteOrderOrTheLegacyLayout)
     EXPECT_STREQ(r.h->first_name, "Legacy");
     EXPECT_STREQ(r.h->stendian, "LE");
     EXPECT_STREQ(r.h->stver, "2.0");
-    EXPECT_EQ(r.h->start_data, 99); // not replaced by header_size on this road
+    EXPECT_EQ(r.h->start_data, 99);  // not replaced by header_size on this road
 }
 
 TEST_F(MasterHeader, DisagreeingMasterIsRefused)
@@ -116,10 +114,8 @@ TEST_F(MasterHeader, DisagreeingMasterIsRefused)
         const char *what;
         void (*change)(header640 &);
     } cases[] = {
-        {"nchan", [](header640 &h) { h.nchan = 5; }},
-        {"nelech", [](header640 &h) { h.nelech = 1; }},
-        {"nmagch", [](header640 &h) { h.nmagch = 3; }},
-        {"nmagrefch", [](header640 &h) { h.nmagrefch = 2; }},
+        {"nchan", [](header640 &h) { h.nchan = 5; }},         {"nelech", [](header640 &h) { h.nelech = 1; }},
+        {"nmagch", [](header640 &h) { h.nmagch = 3; }},       {"nmagrefch", [](header640 &h) { h.nmagrefch = 2; }},
         {"ntpdata", [](header640 &h) { h.ntpdata = 12288; }},
     };
     for (const Case &c : cases) {
@@ -186,4 +182,4 @@ TEST_F(MasterHeader, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(err, "\n env_path_root: c:/data/\n\n env_path_raw: c:/data/rawdata/\n");
 }
 
-} // namespace
+}  // namespace

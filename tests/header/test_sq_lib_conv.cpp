@@ -47,9 +47,9 @@ TEST(ByteOrder, ArraysReverseWholeWordsOnly)
     EXPECT_EQ(buf[1], 4);
 
     char src[7] = {1, 2, 3, 4, 5, 6, 7}, dst[7] = {};
-    sq_swapb(src, dst, 7); // the odd byte at the end is no whole pair
+    sq_swapb(src, dst, 7);  // the odd byte at the end is no whole pair
     EXPECT_EQ(std::memcmp(dst, "\2\1\4\3\6\5\0", 7), 0);
-    sq_swapw(src, src, 7); // in place; the last three bytes are no whole group
+    sq_swapw(src, src, 7);  // in place; the last three bytes are no whole group
     EXPECT_EQ(std::memcmp(src, "\4\3\2\1\5\6\7", 7), 0);
 }
 
@@ -109,7 +109,7 @@ TEST(RecordSwap, Header640TwiceIsIdentityAndStringsStayPut)
 TEST(RecordSwap, OnlyChannelsInUseAreReversed)
 {
     auto h = fixtures::make_header640(0);
-    h->nchan = sq_swap_int(3); // reads as 3 once reversed
+    h->nchan = sq_swap_int(3);  // reads as 3 once reversed
     h->ch[2].number = 0x01000000;
     h->ch[3].number = 0x01000000;
     sq_swap_header640_in_place(*h);
@@ -152,4 +152,4 @@ TEST(RecordSwap, ByValueFormsMatchInPlace)
     EXPECT_EQ(std::memcmp(lcopy.get(), lvalue.get(), sizeof(header)), 0);
 }
 
-} // namespace
+}  // namespace

@@ -16,10 +16,7 @@ namespace {
 constexpr int ntp = 200;
 
 // A pulse of `code` over the time points from `first` to `last`.
-int pulse(long long t, long long first, long long last, int code)
-{
-    return t >= first && t <= last ? code : 0;
-}
+int pulse(long long t, long long first, long long last, int code) { return t >= first && t <= last ? code : 0; }
 
 // The trials of the native and legacy recordings: each starts `ntppre`
 // points before a change of the trigger code to its type.
@@ -115,10 +112,7 @@ void set_slot(std::vector<int> &samples, int slots, int slot, int (*code)(long l
         samples[static_cast<std::size_t>(t * slots + slot)] = code(t);
 }
 
-int flag_code(long long t)
-{
-    return pulse(t, 50, 54, 2);
-}
+int flag_code(long long t) { return pulse(t, 50, 54, 2); }
 
 void write_text(const std::string &data)
 {
@@ -170,7 +164,7 @@ void write_long(const std::string &path)
     });
 }
 
-} // namespace
+}  // namespace
 
 int trigger_code(long long t)
 {

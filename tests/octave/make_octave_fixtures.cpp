@@ -36,8 +36,7 @@ void write_native(const std::string &data)
     h->ch[1].wgt[1] = -1.0f;
     sq_text::copy(h->ch[0].unit, "T");
     fixtures::write_file(data + "/native.raw", fixtures::header640_bytes(*h));
-    fixtures::write_file(data + "/swapped.raw",
-                         fixtures::header640_bytes(*h, fixtures::ByteOrder::swapped));
+    fixtures::write_file(data + "/swapped.raw", fixtures::header640_bytes(*h, fixtures::ByteOrder::swapped));
 }
 
 void write_legacy(const std::string &data)
@@ -60,10 +59,9 @@ void write_samples(const std::string &data, const std::string &home)
     auto h = fixtures::make_sample_header(layout);
     fixtures::write_recording(data + "/samples.raw", *h);
     std::filesystem::create_directories(home + "/cal");
-    fixtures::write_file(home + "/browser.ini", "[paths]\ndata_root = " + data + "/\nraw_data = " + data +
-                                                    "\ncal_data = " + home + "/cal\n");
+    fixtures::write_file(home + "/browser.ini",
+                         "[paths]\ndata_root = " + data + "/\nraw_data = " + data + "\ncal_data = " + home + "/cal\n");
 }
-
 
 // Recordings for the FieldTrip reader functions (test_megft_*.m).
 
@@ -158,7 +156,7 @@ void write_toolbox_text(const std::string &data)
         fixtures::write_biomagdata(data + name, fixtures::mixed_biomagdata(format, 30));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

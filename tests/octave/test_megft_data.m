@@ -151,6 +151,15 @@ hdr = megft_read_header(f);
 rte = hdr;
 rte.orig.data_type = 7;
 expect_id(@() megft_read_data(f, rte, 1, 5, 1), 'megft:UnsupportedDataType');
+% The codes read are the library's: in the header, or for a header without
+% them from the plug-in.
+expect(isequal(hdr.megft_storage_codes, (0:6)'), 'the library reads storage codes 0 to 6');
+expect_id(@() megft_read_data(f, rmfield(rte, 'megft_storage_codes'), 1, 5, 1), 'megft:UnsupportedDataType');
+expect(isequal(megft_read_data(f, rmfield(hdr, 'megft_storage_codes'), 1, 5, 1), megft_read_data(f, hdr, 1, 5, 1)), ...
+       'a header without the storage codes reads');
+other = hdr;
+other.megft_storage_codes = setdiff(hdr.megft_storage_codes, hdr.orig.data_type);
+expect_id(@() megft_read_data(f, other, 1, 5, 1), 'megft:UnsupportedDataType');
 expect_id(@() megft_read_data([fx '/missing.raw'], hdr, 1, 5, 1), 'megft:ReadFailed');
 setenv('HOME', [home '/nowhere']);
 expect_id(@() megft_read_data(f, hdr, 1, 5, 1), 'megft:NoConfiguration');

@@ -245,8 +245,7 @@ void write_coil_recording(const std::string &data)
     }
     {
         const Vec d = outward(50, 60);
-        add("FACING", SQ_CH_MAGNETIC,
-            {{1.0f, along(d, r0), d}, {1.0f, along(d, r0 + 40.0), along(d, -1.0)}});
+        add("FACING", SQ_CH_MAGNETIC, {{1.0f, along(d, r0), d}, {1.0f, along(d, r0 + 40.0), along(d, -1.0)}});
     }
     {
         // Coils on the radial line, both tilted 30 degrees away from it.
@@ -499,9 +498,8 @@ void write_mne_recordings(const std::string &data)
         m.units[0] = m.units[1] = "fT";
         m.units[2] = "uV";
         const fixtures::SensorSection sections[] = {
-            fixtures::SensorSection::magnetic, fixtures::SensorSection::magnetic,
-            fixtures::SensorSection::reference, fixtures::SensorSection::electric,
-            fixtures::SensorSection::electric};
+            fixtures::SensorSection::magnetic, fixtures::SensorSection::magnetic, fixtures::SensorSection::reference,
+            fixtures::SensorSection::electric, fixtures::SensorSection::electric};
         int numbers[6] = {};
         for (int k = 0; k < 5; ++k) {
             fixtures::SensorChannel c;
@@ -603,7 +601,7 @@ void write_session_recording(const std::string &data)
     });
 }
 
-} // namespace
+}  // namespace
 
 // For the table of cases: the trigger on a parameter channel that itri
 // names, units with the prefixes k and m on volts and amperes, the micro
@@ -662,8 +660,7 @@ int main(int argc, char **argv)
         // The site: data folders for the master-header lookup, and an empty
         // calibration folder, so that coils come from the built-in layouts.
         std::filesystem::create_directory(std::filesystem::u8path(home + "/cal"));
-        fixtures::write_browser_ini(home, home + "/cal/",
-                                    "data_root=" + data + "/\nraw_data=" + data + "/");
+        fixtures::write_browser_ini(home, home + "/cal/", "data_root=" + data + "/\nraw_data=" + data + "/");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_python_fixtures: %s\n", e.what());
         return 1;

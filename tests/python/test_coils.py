@@ -3,6 +3,9 @@ of its geometry, whose definitions megread.use_coil_def gives MNE's forward
 modelling; a channel of one coil stays a point magnetometer."""
 
 import os
+import stat
+import subprocess
+import sys
 
 import mne
 import numpy as np
@@ -12,7 +15,7 @@ from mne.viz._3d import _ch_pos_in_coord_frame
 
 import megread
 from conftest import data_file
-from megread._coils import TYPE_BASE, TYPE_SPAN, place_coils
+from megread._coils import TYPE_BASE, TYPE_SPAN, coil_def_text, place_coils
 
 # The sensors of coils.raw that share a geometry, by the start of their labels.
 GEOMETRIES = ["AX50_", "AX30_", "AX2ND", "PL16_", "FACING", "TILT", "REF_"]
@@ -60,8 +63,9 @@ def sphere_forward(info):
     rr = np.array([[0.0, 0.0, 0.05], [0.03, -0.02, 0.04], [-0.04, 0.03, 0.02], [0.01, 0.05, -0.01]])
     nn = np.tile([0.0, 0.0, 1.0], (len(rr), 1))
     src = mne.setup_volume_source_space(pos=dict(rr=rr, nn=nn), verbose=False)
-    fwd = mne.make_forward_solution(info, None, src, sphere, meg=True, eeg=False, ignore_ref=True,
-                                    verbose=False)
+    fwd = mne.make_forward_solution(
+        info, None, src, sphere, meg=True, eeg=False, ignore_ref=True, verbose=False
+    )
     return dict(zip(fwd["sol"]["row_names"], fwd["sol"]["data"]))
 
 
@@ -156,8 +160,10 @@ def test_one_coil_type_per_geometry_and_loc_at_the_first_coil():
 
 def channel(positions, normals, weights, ncoils=None, kind=2):
     """A header channel of coils at `positions` (mm)."""
-    pos = [{"r_s": {"comp": np.array(p, float)}, "u_s": {"comp": np.array(n, float)}}
-           for p, n in zip(positions, normals)]
+    pos = [
+        {"r_s": {"comp": np.array(p, float)}, "u_s": {"comp": np.array(n, float)}}
+        for p, n in zip(positions, normals)
+    ]
     pos += [{"r_s": {"comp": np.zeros(3)}, "u_s": {"comp": np.zeros(3)}}] * (10 - len(pos))
     wgt = np.zeros(10)
     wgt[: len(weights)] = weights
@@ -171,8 +177,14 @@ AXIAL = channel([[0, 0, 100], [0, 0, 150]], [[0, 0, 1], [0, 0, 1]], [1, -1])
     "ch, reason",
     [
         (channel([[0, 0, 100], [0, 0, 150]], [[0, 0, 1], [0, 0, 0]], [1, -1]), "a coil without orientation"),
-        (channel([[0, 0, 100], [0, np.nan, 150]], [[0, 0, 1], [0, 0, 1]], [1, -1]), "a coil value that is not a number"),
-        (channel([[0, 0, 100], [0, 0, 700]], [[0, 0, 1], [0, 0, 1]], [1, -1]), "a coil 600 mm from the first"),
+        (
+            channel([[0, 0, 100], [0, np.nan, 150]], [[0, 0, 1], [0, 0, 1]], [1, -1]),
+            "a coil value that is not a number",
+        ),
+        (
+            channel([[0, 0, 100], [0, 0, 700]], [[0, 0, 1], [0, 0, 1]], [1, -1]),
+            "a coil 600 mm from the first",
+        ),
     ],
 )
 def test_coils_mne_cannot_take_leave_a_point_magnetometer(ch, reason):
@@ -201,3 +213,52 @@ def test_coil_counts_and_kinds(ch, placed):
     info["chs"][0]["coil_type"] = FIFF.FIFFV_COIL_POINT_MAGNETOMETER
     place_coils(info["chs"], [ch], "rec.raw")
     assert (info["chs"][0]["coil_type"] != FIFF.FIFFV_COIL_POINT_MAGNETOMETER) == placed
+
+
+def test_write_coil_def_replaces_the_file_and_keeps_what_it_was(tmp_path):
+    raw = read_coils()
+    text = coil_def_text(raw).encode()
+    # A file of another mode keeps it.
+    plain = tmp_path / "plain.dat"
+    plain.write_bytes(b"old\n")
+    os.chmod(plain, 0o600)
+    megread.write_coil_def(raw, plain)
+    assert plain.read_bytes() == text
+    assert stat.S_IMODE(os.stat(plain).st_mode) == 0o600
+    # A symbolic link stays a link; the file it names is written.
+    named = tmp_path / "named.dat"
+    named.write_bytes(b"old\n")
+    link = tmp_path / "link.dat"
+    link.symlink_to(named.name)
+    megread.write_coil_def(raw, link)
+    assert link.is_symlink() and os.readlink(link) == named.name
+    assert named.read_bytes() == text
+    assert sorted(os.listdir(tmp_path)) == ["link.dat", "named.dat", "plain.dat"]
+
+
+def test_a_failed_write_of_coil_def_leaves_the_old_file(tmp_path):
+    # The new file cannot grow past the limit on file size: the write fails
+    # half-way (EFBIG; the interpreter ignores SIGXFSZ).
+    old = b"old coil definitions\n" * 10
+    target = tmp_path / "coil_def.dat"
+    target.write_bytes(old)
+    limit = 1024
+    assert len(coil_def_text(read_coils())) > limit
+    script = (
+        "import errno, resource, sys, megread\n"
+        "raw = megread.read_raw(sys.argv[1], verbose=False)\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (int(sys.argv[3]), resource.getrlimit(resource.RLIMIT_FSIZE)[1]))\n"
+        "try:\n"
+        "    megread.write_coil_def(raw, sys.argv[2])\n"
+        "except OSError as e:\n"
+        "    print(errno.errorcode[e.errno], e.filename)\n"
+    )
+    done = subprocess.run(
+        [sys.executable, "-c", script, data_file("coils.raw"), str(target), str(limit)],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
+    assert done.stdout.split() == ["EFBIG", str(target)]
+    assert target.read_bytes() == old
+    assert os.listdir(tmp_path) == ["coil_def.dat"]

@@ -28,8 +28,12 @@ def _switch_to_comma():
     if not os.path.exists(os.path.join(folder, COMMA, "LC_NUMERIC")):
         building = "%s.new-%d" % (folder, os.getpid())
         os.makedirs(building, exist_ok=True)
-        subprocess.run(["localedef", "-c", "-i", "de_DE", "-f", "UTF-8", os.path.join(building, COMMA)],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        subprocess.run(
+            ["localedef", "-c", "-i", "de_DE", "-f", "UTF-8", os.path.join(building, COMMA)],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            check=False,
+        )
         try:
             os.rename(building, folder)
         except OSError:

@@ -54,10 +54,13 @@ def test_header_tables_hold_entries_in_use_or_all():
     path = recording("native")
     h = megread.read_header(path)
     assert (len(h["ch"]), len(h["smpl"]), len(h["sgmt"]), len(h["marker"])) == (
-        h["nchan"], h["nsmpl"], h["no_segments"], h["num_markers"])
+        h["nchan"],
+        h["nsmpl"],
+        h["no_segments"],
+        h["num_markers"],
+    )
     full = megread.read_header(path, all_entries=True)
-    assert (len(full["ch"]), len(full["smpl"]), len(full["sgmt"]), len(full["marker"])) == (
-        640, 4096, 5, 64)
+    assert (len(full["ch"]), len(full["smpl"]), len(full["sgmt"]), len(full["marker"])) == (640, 4096, 5, 64)
     assert full["ch"][0]["label"] == "MAG_1"
     assert full["ch"][639]["label"] == ""
 
@@ -125,8 +128,9 @@ def test_threads_reading_one_recording_get_every_value_right():
         for i in range(30):
             start = (k * 131 + i * 57) % 1900
             channels = [k, 15 - k, (k + i) % 16]
-            np.testing.assert_array_equal(r.read(channels, start, start + 100),
-                                          whole[channels, start:start + 100])
+            np.testing.assert_array_equal(
+                r.read(channels, start, start + 100), whole[channels, start : start + 100]
+            )
 
     with megread.Recording(path) as r, ThreadPoolExecutor(8) as pool:
         list(pool.map(reads, range(8)))
@@ -164,22 +168,31 @@ def _open(file_name):
         (lambda: megread.read_samples(_missing(), [0], 0, 1), FileNotFoundError, "absent.raw"),
         (lambda: megread.read_header(_missing()), FileNotFoundError, "absent.raw"),
         (lambda: megread.read_header(os.path.dirname(_missing())), IsADirectoryError, "data"),
-        (lambda: megread.read_header(data_file("notes.txt")), ValueError,
-         "not a recognised recording"),
-        (lambda: megread.read_samples(data_file("notes.txt"), [0], 0, 1), ValueError,
-         "not a recognised recording"),
-        (lambda: megread.read_samples(recording("native"), [16], 0, 1), ValueError,
-         r"channel 16 outside 0 to 15"),
-        (lambda: megread.read_samples(recording("native"), [0, -1], 0, 1), ValueError,
-         r"channel -1 outside 0 to 15"),
+        (lambda: megread.read_header(data_file("notes.txt")), ValueError, "not a recognised recording"),
+        (
+            lambda: megread.read_samples(data_file("notes.txt"), [0], 0, 1),
+            ValueError,
+            "not a recognised recording",
+        ),
+        (
+            lambda: megread.read_samples(recording("native"), [16], 0, 1),
+            ValueError,
+            r"channel 16 outside 0 to 15",
+        ),
+        (
+            lambda: megread.read_samples(recording("native"), [0, -1], 0, 1),
+            ValueError,
+            r"channel -1 outside 0 to 15",
+        ),
         (lambda: megread.read_samples(recording("native"), [0], -1, 1), ValueError, "start -1 and stop 1"),
-        (lambda: megread.read_samples(recording("native"), [0], 0, 2001), ValueError,
-         r"2000 time points \(0 <= start <= stop <= 2000\)"),
+        (
+            lambda: megread.read_samples(recording("native"), [0], 0, 2001),
+            ValueError,
+            r"2000 time points \(0 <= start <= stop <= 2000\)",
+        ),
         (lambda: megread.read_samples(recording("native"), [0], 5, 4), ValueError, "start 5 and stop 4"),
-        (lambda: megread.read_samples(data_file("truncated.raw"), [0], 0, 300),
-         ValueError, "cut short"),
-        (lambda: megread.read_samples(data_file("rtea.raw"), [0], 0, 1), ValueError,
-         "RTE-A"),
+        (lambda: megread.read_samples(data_file("truncated.raw"), [0], 0, 300), ValueError, "cut short"),
+        (lambda: megread.read_samples(data_file("rtea.raw"), [0], 0, 1), ValueError, "RTE-A"),
         (lambda: megread.read_header(3), TypeError, "path must be str, bytes or os.PathLike, not int"),
         (lambda: megread.read_samples(recording("native"), [0.5], 0, 1), TypeError, ""),
         (lambda: megread.read_samples(recording("native"), [0], 0.0, 1), TypeError, ""),
@@ -245,7 +258,8 @@ def test_library_messages_reach_the_logger_and_warnings_not_stderr(capfd, caplog
     with pytest.warns(RuntimeWarning) as caught:
         megread.read_header(data_file("warned.run"))
     assert [str(w.message) for w in caught] == [
-        "WARNING! Total number of channels different from the sum of all channels of different kind"]
+        "WARNING! Total number of channels different from the sum of all channels of different kind"
+    ]
     megread.read_samples(recording("native"), [0], 0, 1)
     notes = [(r.name, r.levelname, r.getMessage()) for r in caplog.records]
     assert ("mne", "DEBUG", "WARNING ! No master header found.") in notes
@@ -309,8 +323,9 @@ def test_reads_of_many_pieces_give_what_small_reads_give(name):
         whole = r.read()
         np.testing.assert_allclose(whole, want, rtol=1e-6, atol=0)
         step = 1000  # a few KiB a read: one piece each
-        np.testing.assert_array_equal(np.hstack([r.read(None, t, min(t + step, ntp)) for t in range(0, ntp, step)]),
-                                      whole)
+        np.testing.assert_array_equal(
+            np.hstack([r.read(None, t, min(t + step, ntp)) for t in range(0, ntp, step)]), whole
+        )
         # Any order and repeats, a span that starts and ends inside pieces,
         # and factors on the way.
         picks = [nchan - 1, 0, nchan - 1, 1] * 3

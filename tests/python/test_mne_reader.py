@@ -58,9 +58,17 @@ UTC = datetime.timezone.utc
 HEADER_FIELDS = {
     "native": (
         datetime.datetime(2004, 6, 17, 9, 41, 7, tzinfo=UTC),
-        {"first_name": "Ada", "last_name": "Lovelace", "his_id": "S042", "sex": 2,
-         "birthday": (1985, 12, 10), "height": 1.65, "weight": 58.5},
-        0.1, 100.0,
+        {
+            "first_name": "Ada",
+            "last_name": "Lovelace",
+            "his_id": "S042",
+            "sex": 2,
+            "birthday": (1985, 12, 10),
+            "height": 1.65,
+            "weight": 58.5,
+        },
+        0.1,
+        100.0,
     ),
     "blocks": (None, None, 0.0, 500.0),
     "legacy": (datetime.datetime(1999, 11, 3, 16, 5, tzinfo=UTC), {"first_name": "Cyd"}, 0.0, 1000.0),
@@ -68,8 +76,12 @@ HEADER_FIELDS = {
     "runfile": (datetime.datetime(2002, 3, 12, 10, 20, 30, tzinfo=UTC), None, 0.0, 500.0),
     "atb": (datetime.datetime(2002, 3, 12, 10, 20, 30, tzinfo=UTC), None, 0.0, 500.0),
     "bmdsys": (datetime.datetime(2002, 3, 12, 10, 20, 30, tzinfo=UTC), None, 0.0, 500.0),
-    "dm10": (datetime.datetime(2008, 3, 15, 10, 20, 30, tzinfo=UTC),
-             {"first_name": "Ada", "last_name": "Lovelace"}, 0.0, 500.0),
+    "dm10": (
+        datetime.datetime(2008, 3, 15, 10, 20, 30, tzinfo=UTC),
+        {"first_name": "Ada", "last_name": "Lovelace"},
+        0.0,
+        500.0,
+    ),
 }
 
 
@@ -144,8 +156,10 @@ def test_the_marker_coils_and_eeg_positions_are_dig_points_in_the_head_frame():
     (fit,) = raw.info["hpi_results"]
     assert [d["ident"] for d in fit["dig_points"]] == [2, 3, 5]
     np.testing.assert_allclose([d["r"] for d in fit["dig_points"]], [d["r"] for d in hpi])
-    assert (fit["coord_trans"]["from"], fit["coord_trans"]["to"]) == (FIFF.FIFFV_COORD_DEVICE,
-                                                                      FIFF.FIFFV_COORD_HEAD)
+    assert (fit["coord_trans"]["from"], fit["coord_trans"]["to"]) == (
+        FIFF.FIFFV_COORD_DEVICE,
+        FIFF.FIFFV_COORD_HEAD,
+    )
     # Without positions or markers there is no dig.
     blocks = megread.read_raw(mne_recording("blocks"), verbose="error").info
     assert blocks["dig"] is None and blocks["hpi_results"] == []
@@ -224,19 +238,33 @@ def test_trials_and_segments_are_annotations_that_give_events_and_epochs():
     sfreq = raw.info["sfreq"]
     annotations = raw.annotations
     assert list(annotations.description) == [
-        "segment/type 1", "trial/type 1/quality 0", "trial/type 2/quality 0",
-        "trial/type 1/quality 0", "segment/type 2", "trial/type 2/quality 1"]
+        "segment/type 1",
+        "trial/type 1/quality 0",
+        "trial/type 2/quality 0",
+        "trial/type 1/quality 0",
+        "segment/type 2",
+        "trial/type 2/quality 1",
+    ]
     trials = [a for a in annotations if a["description"].startswith("trial/")]
     np.testing.assert_allclose([a["onset"] * sfreq for a in trials], [150, 550, 950, 1350])
     np.testing.assert_allclose([a["duration"] * sfreq for a in trials], [250] * 4)
     segments = [a for a in annotations if a["description"].startswith("segment/")]
-    np.testing.assert_allclose([(a["onset"] * sfreq, a["duration"] * sfreq) for a in segments],
-                               [(0, 1000), (1000, 1000)])
+    np.testing.assert_allclose(
+        [(a["onset"] * sfreq, a["duration"] * sfreq) for a in segments], [(0, 1000), (1000, 1000)]
+    )
 
     events, event_id = mne.events_from_annotations(raw, regexp="^trial/", verbose="error")
     np.testing.assert_array_equal(events[:, 0], [150, 550, 950, 1350])
-    epochs = mne.Epochs(raw, events, event_id, tmin=-50 / sfreq, tmax=249 / sfreq,
-                        baseline=None, preload=True, verbose="error")
+    epochs = mne.Epochs(
+        raw,
+        events,
+        event_id,
+        tmin=-50 / sfreq,
+        tmax=249 / sfreq,
+        baseline=None,
+        preload=True,
+        verbose="error",
+    )
     assert len(epochs) == 4 and len(epochs["type 2"]) == 2 and len(epochs["quality 1"]) == 1
     np.testing.assert_array_equal(epochs.get_data()[1], raw.get_data(start=500, stop=800))
 
@@ -263,8 +291,11 @@ def _sections(doc):
     import inspect
 
     lines = inspect.cleandoc(doc).splitlines()
-    titles = [lines[i] for i in range(len(lines) - 1) if lines[i] and set(lines[i + 1]) == {"-"}
-              and len(lines[i + 1]) == len(lines[i])]
+    titles = [
+        lines[i]
+        for i in range(len(lines) - 1)
+        if lines[i] and set(lines[i + 1]) == {"-"} and len(lines[i + 1]) == len(lines[i])
+    ]
     start = lines.index("Parameters") + 2
     stop = lines.index("Returns")
     names = [line.split(" : ")[0] for line in lines[start:stop] if " : " in line and not line.startswith(" ")]

@@ -65,8 +65,9 @@ def test_get_data_is_read_samples_in_si_units(name):
     # ... and so what was written, in SI units.
     written = expected(recording(name), raw.info["nchan"])
     assert data.shape == written.shape
-    np.testing.assert_allclose(data, written * np.array([ch["cal"] for ch in raw.info["chs"]])[:, None],
-                               rtol=1e-6)
+    np.testing.assert_allclose(
+        data, written * np.array([ch["cal"] for ch in raw.info["chs"]])[:, None], rtol=1e-6
+    )
     np.testing.assert_array_equal(read_raw(name, preload=True).get_data(), data)
 
 
@@ -256,8 +257,9 @@ def test_copies_and_pickles_read_through_a_file_of_their_own(notes):
     raw.copy().load_data(verbose=False)
     lazy = raw.copy().crop(tmin=20 / sfreq)
     for start in range(0, lazy.n_times, 400):
-        np.testing.assert_array_equal(lazy.get_data(start=start, stop=start + 400),
-                                      whole[:, 20 + start:20 + start + 400])
+        np.testing.assert_array_equal(
+            lazy.get_data(start=start, stop=start + 400), whole[:, 20 + start : 20 + start + 400]
+        )
     np.testing.assert_array_equal(raw.get_data(), whole)
     # One open for each copy that read; the original kept its own.
     assert notes() == 2
@@ -297,9 +299,19 @@ def test_unreadable_recordings_raise_at_once(file_name, error, match):
 @pytest.mark.parametrize(
     "text, unit, factor",
     [
-        ("fT", T, 1e-15), ("pT", T, 1e-12), ("nT", T, 1e-9), ("T", T, 1.0),
-        ("uV", V, 1e-6), ("\u00b5V", V, 1e-6), ("\u00c2\u00b5V", V, 1e-6), ("\u00ce\u00bcV", V, 1e-6),
-        ("mV", V, 1e-3), (" V ", V, 1.0), ("kV", V, 1e3), ("mA", A, 1e-3), ("kA", A, 1e3),
+        ("fT", T, 1e-15),
+        ("pT", T, 1e-12),
+        ("nT", T, 1e-9),
+        ("T", T, 1.0),
+        ("uV", V, 1e-6),
+        ("\u00b5V", V, 1e-6),
+        ("\u00c2\u00b5V", V, 1e-6),
+        ("\u00ce\u00bcV", V, 1e-6),
+        ("mV", V, 1e-3),
+        (" V ", V, 1.0),
+        ("kV", V, 1e3),
+        ("mA", A, 1e-3),
+        ("kA", A, 1e3),
     ],
 )
 def test_unit_texts(text, unit, factor):
@@ -345,6 +357,6 @@ def test_a_raw_closed_while_other_threads_read_opens_again():
         closer.join()
         sys.setswitchinterval(interval)
     for start, got in spans:
-        np.testing.assert_array_equal(got, whole[:, start:start + 64])
+        np.testing.assert_array_equal(got, whole[:, start : start + 64])
     raw.close()
     assert open_files(recording("native")) == 0

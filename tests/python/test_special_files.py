@@ -44,8 +44,13 @@ print(json.dumps(outcome))
 
 
 def _outcomes(path, pass_fds=()):
-    run = subprocess.run([sys.executable, "-c", CHILD, path], capture_output=True, text=True,
-                         timeout=ALLOWED, pass_fds=pass_fds)
+    run = subprocess.run(
+        [sys.executable, "-c", CHILD, path],
+        capture_output=True,
+        text=True,
+        timeout=ALLOWED,
+        pass_fds=pass_fds,
+    )
     assert run.returncode == 0, run.stderr
     return json.loads(run.stdout.splitlines()[-1])
 
@@ -108,7 +113,9 @@ def test_a_fifo_where_the_master_header_is_looked_for_is_passed_over(tmp_path):
     path = str(tmp_path / "native.raw")
     shutil.copy(recording("native"), path)
     os.mkfifo(path + ".mhd")
-    assert _outcomes(path) == {call: ["ok"] for call in ("read_header", "read_samples", "Recording", "read_raw")}
+    assert _outcomes(path) == {
+        call: ["ok"] for call in ("read_header", "read_samples", "Recording", "read_raw")
+    }
 
 
 def test_samples_without_a_layout_say_so_whatever_the_span():
@@ -153,7 +160,9 @@ def test_forked_readers_of_one_open_recording_get_every_value_right(kind):
     finally:
         _shared.close()
         _shared = None
-    wrong = [span for span, values in zip(SPANS, got) if not np.array_equal(values, want[:, span[0]:span[1]])]
+    wrong = [
+        span for span, values in zip(SPANS, got) if not np.array_equal(values, want[:, span[0] : span[1]])
+    ]
     assert wrong == [], f"{len(wrong)} of {len(SPANS)} spans wrong"
 
 

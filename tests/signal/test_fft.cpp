@@ -84,4 +84,4 @@ TEST(Four1, LeavesArraysItCannotTransform)
     }
 }
 
-} // namespace
+}  // namespace

@@ -62,10 +62,8 @@ struct Band {
 };
 
 const Band bands[] = {
-    {lowpass, 0.0f, 2, "low-pass, second order"},
-    {lowpass, 1.0f, 4, "low-pass, fourth order"},
-    {highpass, 0.0f, 2, "high-pass, second order"},
-    {highpass, 1.0f, 4, "high-pass, fourth order"},
+    {lowpass, 0.0f, 2, "low-pass, second order"},         {lowpass, 1.0f, 4, "low-pass, fourth order"},
+    {highpass, 0.0f, 2, "high-pass, second order"},       {highpass, 1.0f, 4, "high-pass, fourth order"},
     {highpass, NAN, 4, "high-pass, not-a-number switch"},
 };
 
@@ -227,4 +225,4 @@ TEST(NotchFilter, FirstSampleIsUnchanged)
     EXPECT_EQ(one[0], 3.0f);
 }
 
-} // namespace
+}  // namespace

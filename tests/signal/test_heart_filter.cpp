@@ -94,7 +94,7 @@ TEST(HeartBeats, SubtractsFittedTemplatesAtTheBeatsAndKeepsTheRest)
     sq_signal::subtract_heartbeats(data, templates, 1, n, offset, L, onsets, fs, work.data());
 
     for (int i = 0; i < n; ++i) {
-        if (covered[i]) // the fit's band-passed copy bends a little near the window's ends
+        if (covered[i])  // the fit's band-passed copy bends a little near the window's ends
             EXPECT_NEAR(channel[i], expected[i], 0.05) << "sample " << i;
         else
             EXPECT_EQ(channel[i], input[i]) << "sample " << i << " lies under no beat";
@@ -210,7 +210,7 @@ struct TemplateRecording {
         h->ch[3].type = SQ_CH_ELECTRIC;
         h->nsmpl = static_cast<int>(onsets.size());
         for (std::size_t k = 0; k < onsets.size(); ++k) {
-            h->smpl[k].ntppre = 20; // the onset is start - ntppre
+            h->smpl[k].ntppre = 20;  // the onset is start - ntppre
             h->smpl[k].start = static_cast<int>(onsets[k]) + 20;
             h->smpl[k].ntptot = L;
         }
@@ -349,4 +349,4 @@ TEST(HeartFilter, HeaderCountsBeyondTheFileStayInside)
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,7 @@ TEST(DerivateFlt, DifferenceAlignedWithTheLaterSample)
         {{1, 2, 4, 7}, {1, 1, 2, 3}},
         {{3, 5}, {2, 2}},
         {{-1, 1, -1}, {2, 2, -2}},
-        {{9}, {9}}, // too short for a difference: unchanged
+        {{9}, {9}},  // too short for a difference: unchanged
     };
     for (Case &c : cases) {
         Samples x = c.in;
@@ -66,15 +66,15 @@ TEST(RectifierFlt, NegativeHalfWidthMeansFive)
 {
     Samples x(40, -1.0f);
     sq_rectifier_flt(x.data(), 40, -3);
-    EXPECT_FLOAT_EQ(x[0], 5.0f / 6);   // values 0..4
-    EXPECT_FLOAT_EQ(x[20], 10.0f / 11); // values 15..24
-    EXPECT_FLOAT_EQ(x[39], 6.0f / 7);  // values 34..39
+    EXPECT_FLOAT_EQ(x[0], 5.0f / 6);     // values 0..4
+    EXPECT_FLOAT_EQ(x[20], 10.0f / 11);  // values 15..24
+    EXPECT_FLOAT_EQ(x[39], 6.0f / 7);    // values 34..39
 }
 
 TEST(RectifierFlt, HalfWidthIsAtMostHalfTheChannel)
 {
     Samples x = {1, -1, 1, -1};
-    sq_rectifier_flt(x.data(), 4, 100); // as with half width 2
+    sq_rectifier_flt(x.data(), 4, 100);  // as with half width 2
     expect_samples(x, {2.0f / 3, 3.0f / 4, 4.0f / 5, 3.0f / 4});
 }
 
@@ -133,4 +133,4 @@ TEST(CorrelationFlt, HalfWidthBelowOneLeavesTheChannel)
     expect_samples(x, {1, 2, 3});
 }
 
-} // namespace
+}  // namespace

@@ -12,10 +12,7 @@ using Samples = std::vector<float>;
 
 constexpr float sentinel = 9.9999997e37f;
 
-TEST(VectorStatistics, SentinelIsTheFloatNearestTenToThe38)
-{
-    EXPECT_EQ(SQ_VECTOR_SENTINEL, sentinel);
-}
+TEST(VectorStatistics, SentinelIsTheFloatNearestTenToThe38) { EXPECT_EQ(SQ_VECTOR_SENTINEL, sentinel); }
 
 TEST(SqSum, StridedElementsIn32Bits)
 {
@@ -77,4 +74,4 @@ TEST(SqNthmax, KthLargestCountingDuplicates)
     EXPECT_EQ(sq_nthmax(with_nan.data(), 3, 2), 2.0f);
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 using fixtures::RefuseLargeAllocations;
 
-constexpr int n = 1 << 20; // 4 MiB of floats
+constexpr int n = 1 << 20;  // 4 MiB of floats
 constexpr std::size_t limit = 1 << 20;
 
 std::vector<float> channel()
@@ -98,4 +98,4 @@ TEST(WorkBuffers, HeartFilterWithoutBuffersLeavesTheChannels)
     EXPECT_EQ(x, reference);
 }
 
-} // namespace
+}  // namespace

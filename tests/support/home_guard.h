@@ -48,4 +48,4 @@ private:
     std::optional<std::string> old_[3];
 };
 
-} // namespace support_tests
+}  // namespace support_tests

@@ -119,13 +119,12 @@ TEST(CNumbers, TextHeadersAndSamplesUnderACommaLocale)
         std::string bytes;
     };
     const Format formats[] = {
-        {"BIOMAG_RUNFILE", fixtures::runfile_text(fixtures::example_runfile()) +
-                               fixtures::runfile_samples(fixtures::example_runfile())},
+        {"BIOMAG_RUNFILE",
+         fixtures::runfile_text(fixtures::example_runfile()) + fixtures::runfile_samples(fixtures::example_runfile())},
         {"ATB-BIOMAGDATA", fixtures::biomagdata_text(fixtures::example_biomagdata(BiomagDataFormat::atb)) +
                                fixtures::biomagdata_samples(fixtures::example_biomagdata(BiomagDataFormat::atb))},
-        {"BMDSYS-Apollo55",
-         fixtures::biomagdata_text(fixtures::example_biomagdata(BiomagDataFormat::bmdsys)) +
-             fixtures::biomagdata_samples(fixtures::example_biomagdata(BiomagDataFormat::bmdsys))},
+        {"BMDSYS-Apollo55", fixtures::biomagdata_text(fixtures::example_biomagdata(BiomagDataFormat::bmdsys)) +
+                                fixtures::biomagdata_samples(fixtures::example_biomagdata(BiomagDataFormat::bmdsys))},
         {"DM1.0", fixtures::ifn_recording_bytes(fixtures::example_ifn())},
     };
     std::vector<Reading> in_c;
@@ -177,4 +176,4 @@ TEST(CNumbers, SensorPositionsUnderACommaLocale)
     EXPECT_EQ(c.pos[0].u_s.comp[1], 0.8f);
 }
 
-} // namespace
+}  // namespace

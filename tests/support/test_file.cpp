@@ -31,7 +31,7 @@ TEST(OpenRegular, RefusesWhatIsNotARegularFileWithoutWaiting)
 
     struct Case {
         std::string path;
-        int error; // 0: opens
+        int error;  // 0: opens
     } cases[] = {
         {dir.file("plain"), 0},
         {dir.file("Zo\xc3\xab.raw"), 0},
@@ -43,8 +43,7 @@ TEST(OpenRegular, RefusesWhatIsNotARegularFileWithoutWaiting)
         {"\\\\.\\pipe\\megtest-nobody-serves", ENOENT},
         {dir.path() + "\\plain", 0},
 #else
-        {dir.file("fifo"), EINVAL},
-        {"/dev/null", EINVAL},
+        {dir.file("fifo"), EINVAL},    {"/dev/null", EINVAL},
 #endif
         {dir.file("missing"), ENOENT},
     };
@@ -73,11 +72,11 @@ TEST(PreadFull, ReadsAtThePositionAndLeavesTheOffset)
     EXPECT_EQ(rk_pread_full(fd, got, 4, 3), 4);
     EXPECT_EQ(std::string(got, 4), "3456");
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
-    EXPECT_EQ(rk_pread_full(fd, got, 8, 7), 3); // the end of the file
+    EXPECT_EQ(rk_pread_full(fd, got, 8, 7), 3);  // the end of the file
     EXPECT_EQ(rk_pread_full(fd, got, 8, 10), 0);
     EXPECT_EQ(rk_pread_full(fd, got, 1, -1), -1);
     rk_close(fd);
     EXPECT_EQ(rk_pread_full(fd, got, 1, 0), -1);
 }
 
-} // namespace
+}  // namespace

@@ -50,8 +50,7 @@ bool ini_edit_in_place(const std::string &dir)
 {
     iniFileStruct *ini = rk_iniOpen((dir + "/t.ini").c_str(), iniEditInPlace);
     const int32_t value = 7;
-    return ini != nullptr && rk_iniWriteValue(ini, "paths", "count", iniInt, &value) == 1 &&
-           rk_iniClose(ini) == 0;
+    return ini != nullptr && rk_iniWriteValue(ini, "paths", "count", iniInt, &value) == 1 && rk_iniClose(ini) == 0;
 }
 
 // Opened in another folder, saved into the home folder under its own name.
@@ -61,8 +60,7 @@ bool ini_edit_into_home(const std::string &dir)
     home.set(dir + "/home/");
     iniFileStruct *ini = rk_iniOpen((dir + "/t.ini").c_str(), iniEdit);
     const int32_t value = 7;
-    return ini != nullptr && rk_iniWriteValue(ini, "paths", "count", iniInt, &value) == 1 &&
-           rk_iniClose(ini) == 0;
+    return ini != nullptr && rk_iniWriteValue(ini, "paths", "count", iniInt, &value) == 1 && rk_iniClose(ini) == 0;
 }
 
 const double kValues[6] = {1, 2, 3, 4, 5, 6};
@@ -142,11 +140,17 @@ const std::string kOldLog = "\nearlier entry\n" + std::string(4096 - 15, '.');
 
 const FullDiskCase kCases[] = {
     {"rk_iniClose, iniEditInPlace", {{"t.ini", kIni}}, {"t.ini"}, ini_edit_in_place, true},
-    {"rk_iniClose, iniEdit", {{"t.ini", kIni}, {"home/t.ini", kIni + "[old]\n"}}, {"t.ini", "home/t.ini"},
-     ini_edit_into_home, true},
+    {"rk_iniClose, iniEdit",
+     {{"t.ini", kIni}, {"home/t.ini", kIni + "[old]\n"}},
+     {"t.ini", "home/t.ini"},
+     ini_edit_into_home,
+     true},
     {"saveBinary, double matrix", {{"m.bin", kOldValues}, {"m_dim.bin", kOldDims}}, {"m_dim.bin"}, matrix_save, true},
     {"saveBinary, double rows", {{"m.bin", kOldValues}, {"m_dim.bin", kOldDims}}, {"m.bin"}, matrix_rows_save, true},
-    {"saveBinary, float matrix", {{"m.bin", kOldValues}, {"m_dim.bin", kOldDims}}, {"m_dim.bin"}, float_matrix_save,
+    {"saveBinary, float matrix",
+     {{"m.bin", kOldValues}, {"m_dim.bin", kOldDims}},
+     {"m_dim.bin"},
+     float_matrix_save,
      true},
     {"saveBinary, cube", {{"m.bin", kOldValues}, {"m_dim.bin", kOldDims}}, {"m.bin", "m_dim.bin"}, cube_save, true},
     {"saveBinary, vector", {{"m.bin", kOldValues}, {"m_dim.bin", kOldDims}}, {"m_dim.bin"}, vector_save, true},
@@ -322,6 +326,6 @@ TEST_F(FilledDisk, WithRoomTheWritersSucceed)
     EXPECT_EQ(names, (std::set<std::string>{"t.ini", "m.bin", "m_dim.bin", "log.txt"}));
 }
 
-} // namespace
+}  // namespace
 
 #endif

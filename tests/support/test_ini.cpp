@@ -21,10 +21,7 @@ namespace {
 
 using fixtures::TempDir;
 
-std::string repeat(char c, int n)
-{
-    return std::string(static_cast<size_t>(n), c);
-}
+std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
 // A read-mode record on a file written from `text`.
 iniFilePtr open_text(const TempDir &dir, const std::string &text)
@@ -49,12 +46,9 @@ TEST(IniTrim, SkipsLeadingAndCutsTrailingBlanks)
         const char *trimmed;
     };
     const Case cases[] = {
-        {" \t abc \r\n", "abc"},
-        {"abc", "abc"},
-        {"", ""},
-        {"  \t\r\n", ""},
-        {"\x14x\x1f", "\x14x\x1f"},       // codes 20 to 31 are not blank
-        {"\xa0x y\xff\x13", "x y"},       // 128 to 255 and 0 to 19 are
+        {" \t abc \r\n", "abc"},    {"abc", "abc"}, {"", ""}, {"  \t\r\n", ""},
+        {"\x14x\x1f", "\x14x\x1f"},  // codes 20 to 31 are not blank
+        {"\xa0x y\xff\x13", "x y"},  // 128 to 255 and 0 to 19 are
     };
     for (const Case &c : cases) {
         char buffer[64];
@@ -73,17 +67,11 @@ TEST(IniLines, SectionHeaders)
 {
     struct Case {
         const char *line;
-        const char *name; // null: not a header
+        const char *name;  // null: not a header
     };
     const Case cases[] = {
-        {"[paths]\n", "paths"},
-        {"[ a b ]  \r\n", " a b "},
-        {"[x]", "x"},
-        {"[]", nullptr},
-        {" [x]", nullptr},
-        {"[x] # note", nullptr},
-        {"[x", nullptr},
-        {"x=[y]", nullptr},
+        {"[paths]\n", "paths"}, {"[ a b ]  \r\n", " a b "}, {"[x]", "x"},    {"[]", nullptr},
+        {" [x]", nullptr},      {"[x] # note", nullptr},    {"[x", nullptr}, {"x=[y]", nullptr},
     };
     for (const Case &c : cases) {
         char buffer[64];
@@ -118,9 +106,8 @@ TEST(IniLines, KeyLinesAndConversions)
         int32_t expected;
     };
     const IntCase ints[] = {
-        {"ab=", iniInt, 0},         {"n=42abc", iniInt, 42},     {"n=0x1F", iniInt, 0},
-        {"n= -17 ", iniInt, -17},   {"n=4294967297", iniInt, 1}, {"b=2", iniBool, 1},
-        {"b=yes", iniBool, 0},      {"b=0", iniBool, 0},
+        {"ab=", iniInt, 0},          {"n=42abc", iniInt, 42}, {"n=0x1F", iniInt, 0}, {"n= -17 ", iniInt, -17},
+        {"n=4294967297", iniInt, 1}, {"b=2", iniBool, 1},     {"b=yes", iniBool, 0}, {"b=0", iniBool, 0},
     };
     for (const IntCase &c : ints) {
         char buffer[64];
@@ -147,26 +134,25 @@ TEST(IniLines, KeyLinesAndConversions)
 }
 
 // One file holding the cases that decide real configuration files.
-const char *const kConfig =
-    "orphan=1\n"
-    "[paths]\n"
-    "data_root   =   /srv/meg/data/   # processed data\n"
-    " indented=5\n"
-    "ab=\n"
-    "a=\n"
-    "crlf=windows\r\n"
-    "[other] # not a header: its keys stay in paths\n"
-    "after_comment_header=yes\n"
-    "[ spaced ]\n"
-    "x=7\n"
-    "[other]\n"
-    "only_other=3\n"
-    "[dup]\n"
-    "[dup]\n"
-    "second=9\n"
-    "[paths]\n"
-    "late=11\n"
-    "last=no line feed";
+const char *const kConfig = "orphan=1\n"
+                            "[paths]\n"
+                            "data_root   =   /srv/meg/data/   # processed data\n"
+                            " indented=5\n"
+                            "ab=\n"
+                            "a=\n"
+                            "crlf=windows\r\n"
+                            "[other] # not a header: its keys stay in paths\n"
+                            "after_comment_header=yes\n"
+                            "[ spaced ]\n"
+                            "x=7\n"
+                            "[other]\n"
+                            "only_other=3\n"
+                            "[dup]\n"
+                            "[dup]\n"
+                            "second=9\n"
+                            "[paths]\n"
+                            "late=11\n"
+                            "last=no line feed";
 
 TEST(IniRead, FindsKeysByTheFileRules)
 {
@@ -304,8 +290,7 @@ TEST_F(IniEdit, ReplacesInsertsAndAppends)
                   double v = 1.23456;
                   EXPECT_EQ(1, rk_iniWriteValue(ini, "paths", "v", iniDouble, &v));
               }));
-    EXPECT_EQ("# site\n[paths]\nnew=-3\nv  =  7   # old\nw=1\n[next]\nz=0\n",
-              edit(before, [](iniFileStruct *ini) {
+    EXPECT_EQ("# site\n[paths]\nnew=-3\nv  =  7   # old\nw=1\n[next]\nz=0\n", edit(before, [](iniFileStruct *ini) {
                   int32_t v = -3;
                   EXPECT_EQ(1, rk_iniWriteValue(ini, "paths", "new", iniInt, &v));
               }));
@@ -573,10 +558,10 @@ TEST(BrowserIni, HomeFolderOfEachRule)
         else
             guard.unset();
         guard.set_drive(c.drive, c.path);
-        const std::string what = c.home.value_or("(unset)") + " " + c.drive.value_or("(unset)") + " " +
-                                 c.path.value_or("(unset)");
-        for (const auto &[rule, folder] : {std::pair<iniHomeRule, std::string>{iniHomeOnly, c.home_only},
-                                           {iniHomeOrDrive, c.home_or_drive}}) {
+        const std::string what =
+            c.home.value_or("(unset)") + " " + c.drive.value_or("(unset)") + " " + c.path.value_or("(unset)");
+        for (const auto &[rule, folder] :
+             {std::pair<iniHomeRule, std::string>{iniHomeOnly, c.home_only}, {iniHomeOrDrive, c.home_or_drive}}) {
             char found[RK_INI_LINE_SIZE];
             EXPECT_EQ(folder.size(), rk_browserIniHome(rule, found, sizeof found)) << what << " rule " << rule;
             EXPECT_EQ(folder, found) << what << " rule " << rule;
@@ -618,8 +603,7 @@ TEST(BrowserIni, DropsOneTrailingSeparator)
         const char *dropped;
     };
     const Case cases[] = {
-        {"c:/data/", "c:/data"}, {"c:\\data\\", "c:\\data"}, {"/a//", "/a/"},
-        {"/", ""},               {"", ""},                   {"plain", "plain"},
+        {"c:/data/", "c:/data"}, {"c:\\data\\", "c:\\data"}, {"/a//", "/a/"}, {"/", ""}, {"", ""}, {"plain", "plain"},
     };
     for (const Case &c : cases) {
         char buffer[32];
@@ -629,4 +613,4 @@ TEST(BrowserIni, DropsOneTrailingSeparator)
     }
 }
 
-} // namespace
+}  // namespace

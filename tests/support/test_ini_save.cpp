@@ -44,22 +44,13 @@ TEST(IniSaveRights, EachCaseKeepsWhatAPlainWriteWouldKeep)
 
 #else
 
-bool is_root()
-{
-    return geteuid() == 0;
-}
+bool is_root() { return geteuid() == 0; }
 
 // The unprivileged caller: "nobody" when the tests run as root, else the
 // tests' own user.
-uid_t user_id()
-{
-    return is_root() ? 65534 : geteuid();
-}
+uid_t user_id() { return is_root() ? 65534 : geteuid(); }
 
-gid_t user_group()
-{
-    return is_root() ? 65534 : getegid();
-}
+gid_t user_group() { return is_root() ? 65534 : getegid(); }
 
 // A group neither of them is in.
 constexpr gid_t kOtherGroup = 4242;
@@ -69,16 +60,11 @@ enum Outcome { kOpenRefused = 10, kWriteRefused, kSaveRefused, kSaved, kCannotDr
 const char *outcome_name(int outcome)
 {
     switch (outcome) {
-    case kOpenRefused:
-        return "open refused";
-    case kWriteRefused:
-        return "value refused";
-    case kSaveRefused:
-        return "save refused";
-    case kSaved:
-        return "saved";
-    case kCannotDropRoot:
-        return "could not drop root";
+    case kOpenRefused: return "open refused";
+    case kWriteRefused: return "value refused";
+    case kSaveRefused: return "save refused";
+    case kSaved: return "saved";
+    case kCannotDropRoot: return "could not drop root";
     }
     return "child ended otherwise";
 }
@@ -102,8 +88,7 @@ int edit_in_child(const std::string &path, bool as_user)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (as_user && is_root() &&
-            (setgroups(0, nullptr) != 0 || setgid(user_group()) != 0 || setuid(user_id()) != 0))
+        if (as_user && is_root() && (setgroups(0, nullptr) != 0 || setgid(user_group()) != 0 || setuid(user_id()) != 0))
             _exit(kCannotDropRoot);
         _exit(edit_and_save(path));
     }
@@ -160,10 +145,7 @@ pid_t ended_process()
     return pid;
 }
 
-std::string stale_name(pid_t pid)
-{
-    return ".browser.ini.rk_new-" + std::to_string(static_cast<long>(pid)) + "-0";
-}
+std::string stale_name(pid_t pid) { return ".browser.ini.rk_new-" + std::to_string(static_cast<long>(pid)) + "-0"; }
 
 // Names in `folder` that a save left behind.
 std::vector<std::string> temporaries_in(const std::string &folder)
@@ -195,10 +177,7 @@ struct SaveCase {
     std::vector<std::string> (*left)();
 };
 
-std::vector<std::string> nothing_left()
-{
-    return {};
-}
+std::vector<std::string> nothing_left() { return {}; }
 
 const SaveCase kCases[] = {
     {"another user's 0600 file, unreadable to the caller",
@@ -363,8 +342,7 @@ TEST(IniSaveRights, AnEditNeverOverwritesAChangeItDidNotSee)
         const char *held;
     };
     const Case cases[] = {
-        {"B edits and saves",
-         true,
+        {"B edits and saves", true,
          [](const std::string &p) {
              iniFileStruct *b = rk_iniOpen(p.c_str(), iniEditInPlace);
              ASSERT_NE(nullptr, b);
@@ -372,8 +350,8 @@ TEST(IniSaveRights, AnEditNeverOverwritesAChangeItDidNotSee)
              ASSERT_EQ(1, rk_iniClose(b));
          },
          "[paths]\nb=2\nkeep=1\nsecret=s\n"},
-        {"B writes the file in place, same size", true, [](const std::string &p) { write_file(p, "[paths]\nkeep=2\nsecret=s\n"); },
-         "[paths]\nkeep=2\nsecret=s\n"},
+        {"B writes the file in place, same size", true,
+         [](const std::string &p) { write_file(p, "[paths]\nkeep=2\nsecret=s\n"); }, "[paths]\nkeep=2\nsecret=s\n"},
         {"B creates the file A found missing", false, [](const std::string &p) { write_file(p, "[b]\n"); }, "[b]\n"},
         {"B removes the file", true, [](const std::string &p) { ASSERT_TRUE(std::filesystem::remove(p)); }, ""},
     };
@@ -422,4 +400,4 @@ TEST(IniSaveRights, EditRecordHoldsEverySlotZeroed)
     EXPECT_EQ("[a]\nb=1\nc=2\n", read_file(path));
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 #include "support/sq_message.h"
 
 #include "support/rk_support.h"
-#include "tests/support/home_guard.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/home_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +75,4 @@ TEST(MessageSink, LibraryNotesReachIt)
     EXPECT_EQ(got[0].second, "\n ERROR !  Configuration file not found.");
 }
 
-} // namespace
+}  // namespace

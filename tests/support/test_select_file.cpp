@@ -26,19 +26,13 @@ TEST(ReadDate, DayMonthYearInEveryWrittenForm)
         int32_t day, month, year;
     };
     const Case cases[] = {
-        {"15/03/2008", true, 15, 3, 2008},
-        {"15-MAR-2008", true, 15, 3, 2008},
-        {"15 march 2008", true, 15, 3, 2008},
-        {"15032008", true, 15, 3, 2008},
-        {"15GENNAIO2008", true, 15, 1, 2008},
-        {"15\xb7giu\xb7 2008", true, 15, 6, 2008}, // bytes above 127 separate
-        {"08set2009", true, 8, 9, 2009},
-        {"09.12.2010", true, 9, 12, 2010},
-        {"01132008", true, 1, 13, 2008}, // no range check on numbers
-        {"15 3 2008", false, 15, 0, 2008},
-        {"151A2008", false, 15, 0, 2008},
-        {"15SMARCH2008", false, 15, 0, 2008},
-        {" 5 dic 1999", true, 5, 12, 1999},
+        {"15/03/2008", true, 15, 3, 2008},    {"15-MAR-2008", true, 15, 3, 2008},
+        {"15 march 2008", true, 15, 3, 2008}, {"15032008", true, 15, 3, 2008},
+        {"15GENNAIO2008", true, 15, 1, 2008}, {"15\xb7giu\xb7 2008", true, 15, 6, 2008},  // bytes above 127 separate
+        {"08set2009", true, 8, 9, 2009},      {"09.12.2010", true, 9, 12, 2010},
+        {"01132008", true, 1, 13, 2008},  // no range check on numbers
+        {"15 3 2008", false, 15, 0, 2008},    {"151A2008", false, 15, 0, 2008},
+        {"15SMARCH2008", false, 15, 0, 2008}, {" 5 dic 1999", true, 5, 12, 1999},
     };
     for (const Case &c : cases) {
         int32_t day = -1, month = -1, year = -1;
@@ -110,7 +104,7 @@ std::vector<std::string> names_of(const DFLM &list)
 TEST(DatedList, SortIsStableAscendingByDate)
 {
     const Dated files[] = {
-        {"e", 1, 1, 2010}, {"a", 15, 3, 2008}, {"d", 1, 1, 2009}, {"b", 15, 3, 2008},
+        {"e", 1, 1, 2010},   {"a", 15, 3, 2008}, {"d", 1, 1, 2009},  {"b", 15, 3, 2008},
         {"f", 31, 12, 2007}, {"c", 14, 3, 2008}, {"g", 15, 3, 2008}, {"h", 1, 1, 2000},
     };
     DFLM list;
@@ -129,7 +123,7 @@ TEST(DatedList, SortIsStableAscendingByDate)
 
     struct Query {
         int32_t day, month, year;
-        const char *name; // null: none
+        const char *name;  // null: none
         int32_t position;
     };
     const Query queries[] = {
@@ -205,17 +199,15 @@ protected:
     void SetUp() override
     {
         const char *names[] = {
-            "pos153_20080315.txt", "pos153_20070110.txt", "pos153_20090101.txt",
-            "pos045_20080101.txt", "pos153_2008XX15.txt", "POS153_20080314.txt",
-            "pos153.txt",
+            "pos153_20080315.txt", "pos153_20070110.txt", "pos153_20090101.txt", "pos045_20080101.txt",
+            "pos153_2008XX15.txt", "POS153_20080314.txt", "pos153.txt",
         };
         for (const char *n : names)
             fixtures::write_file(dir.file(n), "positions\n");
     }
 
     // Runs the choice with `prefix` in a buffer of `size`; gives the buffer.
-    std::string choose(const std::string &folder, const char *prefix, const char *date, bool *chosen,
-                       size_t size = 256)
+    std::string choose(const std::string &folder, const char *prefix, const char *date, bool *chosen, size_t size = 256)
     {
         std::vector<char> buffer(size, '\0');
         std::strcpy(buffer.data(), prefix);
@@ -232,7 +224,7 @@ TEST_F(SelectFile, NewestFileOnOrBeforeTheDate)
         const char *prefix;
         const char *date;
         bool chosen;
-        const char *file; // the chosen file, or the buffer after a refusal
+        const char *file;  // the chosen file, or the buffer after a refusal
     };
     const Case cases[] = {
         {"pos", "15MAR2008", true, "pos153_20080315.txt"},
@@ -302,4 +294,4 @@ TEST_F(SelectFile, VerboseListingMarksTheChosenFile)
     EXPECT_EQ(dir.file("pos153_20070110.txt"), buffer) << "the chosen path keeps its case";
 }
 
-} // namespace
+}  // namespace

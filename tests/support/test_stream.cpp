@@ -23,7 +23,7 @@ TEST(ReadAt, ReadsAtThePositionOfEveryKindOfStream)
     fixtures::write_file(dir.file("plain"), text);
     FILE *on_disk = std::fopen(dir.file("plain").c_str(), "rb");
 #ifdef _WIN32
-    FILE *in_memory = std::fopen(dir.file("plain").c_str(), "rb"); // Windows has no stream in memory
+    FILE *in_memory = std::fopen(dir.file("plain").c_str(), "rb");  // Windows has no stream in memory
 #else
     FILE *in_memory = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
 #endif
@@ -103,4 +103,4 @@ TEST(PieceReader, GivesThePiecesOfFgetsAtTheirPositions)
     std::fclose(file);
 }
 
-} // namespace
+}  // namespace

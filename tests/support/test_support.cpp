@@ -136,7 +136,7 @@ TEST(LogFile, AppendsAStampedBlock)
 
     char lines[2][RK_TEXT_SIZE];
     std::strcpy(lines[0], "first line");
-    std::memset(lines[1], 'z', RK_TEXT_SIZE); // fills its slot, no zero byte
+    std::memset(lines[1], 'z', RK_TEXT_SIZE);  // fills its slot, no zero byte
     EXPECT_EQ(1, rk_logFileAppend(path.c_str(), lines, 2));
     const std::string text = fixtures::read_file(path);
     const std::string tail = "\nfirst line\n" + std::string(RK_TEXT_SIZE, 'z') + "\n";
@@ -173,7 +173,7 @@ TEST(Numbers, CosineExactAtMultiplesOfThirtyDegrees)
         {180, -1},
         {-90, 0},
         {30.00000001, 0.866025403784439},
-        {3e10, -0.5}, // beyond any int: 3e10 mod 360 is 120
+        {3e10, -0.5},  // beyond any int: 3e10 mod 360 is 120
         {45, std::cos(45 * 3.14159265358979 / 180)},
         {15, std::cos(15 * 3.14159265358979 / 180)},
     };
@@ -192,4 +192,4 @@ TEST(Quit, GivesTheStatusBackWithoutWaiting)
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
-} // namespace
+}  // namespace

@@ -50,9 +50,19 @@ private:
         switch (peek()) {
         case '{': object(v); break;
         case '[': array(v); break;
-        case '"': v.kind = Json::Kind::string; v.text = string(); break;
-        case 't': expect("true"); v.kind = Json::Kind::boolean; v.boolean = true; break;
-        case 'f': expect("false"); v.kind = Json::Kind::boolean; break;
+        case '"':
+            v.kind = Json::Kind::string;
+            v.text = string();
+            break;
+        case 't':
+            expect("true");
+            v.kind = Json::Kind::boolean;
+            v.boolean = true;
+            break;
+        case 'f':
+            expect("false");
+            v.kind = Json::Kind::boolean;
+            break;
         case 'n': expect("null"); break;
         default: v.kind = Json::Kind::number; v.text = number();
         }
@@ -269,7 +279,7 @@ private:
     std::size_t i_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 const Json *Json::member(const std::string &name) const
 {
@@ -281,4 +291,4 @@ const Json *Json::member(const std::string &name) const
 
 Json read_json(const std::string &text) { return Reader(text).document(); }
 
-} // namespace tools_tests
+}  // namespace tools_tests

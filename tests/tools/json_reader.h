@@ -13,7 +13,7 @@ struct Json {
     enum class Kind { null, boolean, number, string, array, object };
     Kind kind = Kind::null;
     bool boolean = false;
-    std::string text;  // number: as written; string: decoded to UTF-8
+    std::string text;                                   // number: as written; string: decoded to UTF-8
     std::vector<Json> elements;                         // array
     std::vector<std::pair<std::string, Json>> members;  // object, in order
 
@@ -27,4 +27,4 @@ struct Json {
 // character, and for a lone surrogate escape.
 Json read_json(const std::string &text);
 
-} // namespace tools_tests
+}  // namespace tools_tests

@@ -20,12 +20,8 @@ TEST(DumpArguments, ChannelLists)
         const char *text;
         std::vector<int> channels;
     } cases[] = {
-        {"1", {1}},
-        {"640", {640}},
-        {"1,2,5-8", {1, 2, 5, 6, 7, 8}},
-        {"3,1,3", {3, 1, 3}},
-        {"2-2", {2}},
-        {"7-9,1", {7, 8, 9, 1}},
+        {"1", {1}},           {"640", {640}}, {"1,2,5-8", {1, 2, 5, 6, 7, 8}},
+        {"3,1,3", {3, 1, 3}}, {"2-2", {2}},   {"7-9,1", {7, 8, 9, 1}},
         {"007", {7}},
     };
     for (const Case &c : cases) {
@@ -144,8 +140,9 @@ TEST(DumpArguments, RefusedForms)
         {{"--samples", "1", "0", "1e3", "b.raw"}, "NPOINTS '1e3' is no whole number from 0 to 2147483647"},
         {{"--samples", "1", "0", "2147483648", "b.raw"},
          "NPOINTS '2147483648' is no whole number from 0 to 2147483647"},
-        {{"-"}, "FILE '-': standard input cannot be read, a recording must be a regular file (./- names a file "
-                "called -)"},
+        {{"-"},
+         "FILE '-': standard input cannot be read, a recording must be a regular file (./- names a file "
+         "called -)"},
         {{"--samples", "1", "0", "1", "-"},
          "FILE '-': standard input cannot be read, a recording must be a regular file (./- names a file "
          "called -)"},
@@ -159,4 +156,4 @@ TEST(DumpArguments, RefusedForms)
     }
 }
 
-} // namespace
+}  // namespace

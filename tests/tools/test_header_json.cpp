@@ -108,8 +108,8 @@ void expect_same(const Json &j, const mxArray *a, const std::string &where)
 
 bool equal(const Json &a, const Json &b)
 {
-    if (a.kind != b.kind || a.text != b.text || a.boolean != b.boolean ||
-        a.elements.size() != b.elements.size() || a.members.size() != b.members.size())
+    if (a.kind != b.kind || a.text != b.text || a.boolean != b.boolean || a.elements.size() != b.elements.size() ||
+        a.members.size() != b.members.size())
         return false;
     for (std::size_t i = 0; i < a.elements.size(); ++i)
         if (!equal(a.elements[i], b.elements[i]))
@@ -210,4 +210,4 @@ TEST(HeaderJson, InUseKeepsTheFirstEntriesOfTheFourTables)
     }
 }
 
-} // namespace
+}  // namespace

@@ -123,15 +123,19 @@ TEST(JsonWriter, KeepsWellFormedUtf8AndReplacesEveryOtherByte)
         {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},          // U+FFFF
         {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
         {"\xE9", fffd},                            // a Latin-1 byte
-        {"\x80" "a", fffd + "a"},                  // a stray continuation byte
-        {"\xC0\x80", fffd + fffd},                 // overlong zero
-        {"\xE0\x80\xAF", fffd + fffd + fffd},      // overlong '/'
-        {"\xED\xA0\x80", fffd + fffd + fffd},      // surrogate U+D800
+        {"\x80"
+         "a",
+         fffd + "a"},                                     // a stray continuation byte
+        {"\xC0\x80", fffd + fffd},                        // overlong zero
+        {"\xE0\x80\xAF", fffd + fffd + fffd},             // overlong '/'
+        {"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate U+D800
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
         {"\xF5\x80", fffd + fffd},
         {"\xFF", fffd},
-        {"\xE2\x82", fffd + fffd},                 // cut at the end
-        {"\xE2\x82" "a", fffd + fffd + "a"},       // cut by a plain character
+        {"\xE2\x82", fffd + fffd},  // cut at the end
+        {"\xE2\x82"
+         "a",
+         fffd + fffd + "a"},  // cut by a plain character
     };
     for (const Case &c : cases) {
         const std::string json = string_json(c.text);
@@ -227,16 +231,43 @@ TEST(JsonWriter, FloatsAndDoublesReadBackToTheSameBits)
 TEST(JsonWriter, CallsOutOfOrderThrow)
 {
     const std::function<void(JsonWriter &)> misuses[] = {
-        [](JsonWriter &w) { w.key("a"); },                                  // outside an object
-        [](JsonWriter &w) { w.begin_object(); w.number(1LL); },             // value without a name
-        [](JsonWriter &w) { w.begin_object(); w.key("a"); w.key("b"); },    // name where a value is due
-        [](JsonWriter &w) { w.begin_object(); w.key("a"); w.end_object(); },
-        [](JsonWriter &w) { w.begin_array(); w.key("a"); },
+        [](JsonWriter &w) { w.key("a"); },  // outside an object
+        [](JsonWriter &w) {
+            w.begin_object();
+            w.number(1LL);
+        },  // value without a name
+        [](JsonWriter &w) {
+            w.begin_object();
+            w.key("a");
+            w.key("b");
+        },  // name where a value is due
+        [](JsonWriter &w) {
+            w.begin_object();
+            w.key("a");
+            w.end_object();
+        },
+        [](JsonWriter &w) {
+            w.begin_array();
+            w.key("a");
+        },
         [](JsonWriter &w) { w.end_object(); },
-        [](JsonWriter &w) { w.begin_array(); w.end_object(); },
-        [](JsonWriter &w) { w.begin_object(); w.end_array(); },
-        [](JsonWriter &w) { w.null(); w.null(); },                          // after the text is complete
-        [](JsonWriter &w) { w.begin_array(); w.end_array(); w.begin_array(); },
+        [](JsonWriter &w) {
+            w.begin_array();
+            w.end_object();
+        },
+        [](JsonWriter &w) {
+            w.begin_object();
+            w.end_array();
+        },
+        [](JsonWriter &w) {
+            w.null();
+            w.null();
+        },  // after the text is complete
+        [](JsonWriter &w) {
+            w.begin_array();
+            w.end_array();
+            w.begin_array();
+        },
     };
     for (std::size_t i = 0; i < std::size(misuses); ++i) {
         std::string out;
@@ -245,4 +276,4 @@ TEST(JsonWriter, CallsOutOfOrderThrow)
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/sq_recording.h"
 #include "mexlayer.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
@@ -20,7 +21,6 @@
 #include "tests/tools/json_reader.h"
 #include "tests/tools/run_program.h"
 #include "tools/header_json.h"
-#include "data/sq_recording.h"
 
 namespace {
 
@@ -54,10 +54,7 @@ std::vector<std::string> split(const std::string &text, char sep)
     }
 }
 
-bool same_double(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool same_double(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 class Megdump : public testing::Test {
 protected:
@@ -179,7 +176,8 @@ TEST_F(Megdump, HeaderOfEveryFormatIsItsJson)
             const Outcome run = all ? megdump({"--all", path(name)}) : megdump({path(name)});
             EXPECT_EQ(run.status, 0) << name;
             EXPECT_EQ(run.err, "") << name;
-            EXPECT_EQ(run.out, megtools::header_json(h, all ? sq_fields::Entries::all : sq_fields::Entries::in_use) + "\n")
+            EXPECT_EQ(run.out,
+                      megtools::header_json(h, all ? sq_fields::Entries::all : sq_fields::Entries::in_use) + "\n")
                 << name;
             const Json json = read_json(run.out);
             ASSERT_EQ(json.members.size(), 81u) << name;
@@ -217,8 +215,8 @@ TEST_F(Megdump, SamplesAreWhatMegsamplesReturns)
     };
     for (const Case &c : cases) {
         const std::string where = std::string(c.file) + " " + c.channels;
-        const Outcome run = megdump({"--samples", c.channels, std::to_string(c.offset), std::to_string(c.npoints),
-                                 path(c.file)});
+        const Outcome run =
+            megdump({"--samples", c.channels, std::to_string(c.offset), std::to_string(c.npoints), path(c.file)});
         ASSERT_EQ(run.status, 0) << where << ": " << run.err;
         EXPECT_EQ(run.err, "");
         ASSERT_FALSE(run.out.empty());
@@ -238,8 +236,8 @@ TEST_F(Megdump, SamplesAreWhatMegsamplesReturns)
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 const double want = expected[k * c.npoints + t];
                 EXPECT_TRUE(same_double(csv_number(fields[k]), want))
-                    << where << " channel " << c.list[k] << " point " << c.offset + t << ": " << fields[k]
-                    << " for " << want;
+                    << where << " channel " << c.list[k] << " point " << c.offset + t << ": " << fields[k] << " for "
+                    << want;
             }
         }
     }
@@ -279,8 +277,7 @@ TEST_F(Megdump, ColumnNamesTimeAndUnits)
     } cases[] = {
         {{"--samples", "1,1,1", "0", "0", path("mux.raw")}, "C1,C1_1,C1_1_1\n"},
         {{"--samples", "1-3", "0", "0", path("blocks.raw")}, "C1,C2,C3\n"},
-        {{"--samples", "--time", "4,2,1", "2", "0", path("mux.raw")},
-         "time [s],\xC3\xA9t\xC3\xA9,\"A,B\",C1 [fT]\n"},
+        {{"--samples", "--time", "4,2,1", "2", "0", path("mux.raw")}, "time [s],\xC3\xA9t\xC3\xA9,\"A,B\",C1 [fT]\n"},
         {{"--time", "--samples", "3", "1", "0", path("mux.raw")}, "time [s],\"say \"\"x\"\" [\xC2\xB5V]\"\n"},
     };
     for (const Case &c : cases) {
@@ -310,29 +307,40 @@ TEST_F(Megdump, FailuresExitWithOneLine)
         {{}, 2, "megdump: no FILE given" + more},
         {{"--bogus", mux}, 2, "megdump: unknown option '--bogus'" + more},
         {{mux, mux}, 2, "megdump: one FILE expected, 2 arguments given" + more},
-        {{"--samples", "1", "0", mux}, 2, "megdump: --samples takes CHANNELS OFFSET NPOINTS FILE, 3 arguments given" + more},
+        {{"--samples", "1", "0", mux},
+         2,
+         "megdump: --samples takes CHANNELS OFFSET NPOINTS FILE, 3 arguments given" + more},
         {{"--samples", "1,,2", "0", "1", mux}, 2, "megdump: CHANNELS '1,,2': a channel number is missing" + more},
         {{"--samples", "1", "x", "1", mux}, 2, "megdump: OFFSET 'x' is no whole number from 0 to 2147483647" + more},
         {{"--samples", "5", "0", "1", mux}, 2, "megdump: " + mux + ": channel 5 outside 1 to 4\n"},
-        {{"--samples", "1", "1199", "2", mux}, 2,
+        {{"--samples", "1", "1199", "2", mux},
+         2,
          "megdump: " + mux + ": time points 1199 to 1200 outside the recording's 0 to 1199\n"},
         {{path("missing.raw")}, 1, "megdump: " + path("missing.raw") + ": No such file or directory\n"},
-        {{"--samples", "1", "0", "1", path("missing.raw")}, 1,
+        {{"--samples", "1", "0", "1", path("missing.raw")},
+         1,
          "megdump: " + path("missing.raw") + ": No such file or directory\n"},
         {{dir.path()}, 1, "megdump: " + dir.path() + ": Is a directory\n"},
         {{path("notes.txt")}, 1, "megdump: " + path("notes.txt") + ": not a recognised recording\n"},
         {{path("empty.raw")}, 1, "megdump: " + path("empty.raw") + ": not a recognised recording\n"},
-        {{"--samples", "1", "0", "1", path("notes.txt")}, 1,
+        {{"--samples", "1", "0", "1", path("notes.txt")},
+         1,
          "megdump: " + path("notes.txt") + ": not a recognised recording\n"},
-        {{"--samples", "1", "0", "1", path("rtea.raw")}, 1,
+        {{"--samples", "1", "0", "1", path("rtea.raw")},
+         1,
          "megdump: " + path("rtea.raw") + ": samples stored as RTE-A floats (data_type 7) cannot be read\n"},
-        {{"--samples", "1", "0", "1200", path("cut.raw")}, 1,
+        {{"--samples", "1", "0", "1200", path("cut.raw")},
+         1,
          "megdump: " + path("cut.raw") + ": file cut short: it holds 1187 of its 1200 time points\n"},
         {{path("new\nline.raw")}, 1, "megdump: " + path("new?line.raw") + ": No such file or directory\n"},
-        {{"-"}, 2, "megdump: FILE '-': standard input cannot be read, a recording must be a regular file (./- "
-                   "names a file called -)" + more},
+        {{"-"},
+         2,
+         "megdump: FILE '-': standard input cannot be read, a recording must be a regular file (./- "
+         "names a file called -)" +
+             more},
         {{"--time", mux}, 2, "megdump: --time adds a time column to --samples and does not go without it" + more},
-        {{"--samples", "--time", "1", "0", "1", path("blocks.raw")}, 2,
+        {{"--samples", "--time", "1", "0", "1", path("blocks.raw")},
+         2,
          "megdump: --time: the recording's sampling rate (smpfq) is 0.000000, not a positive number\n"},
     };
     for (const Case &c : cases) {
@@ -363,10 +371,9 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
 
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--all", path("mux.raw")},
-          {"--samples", "1-4", "0", "1200", path("mux.raw")},
-          {"--recording", path("mux.raw")}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--all", path("mux.raw")},
+                                                 {"--samples", "1-4", "0", "1200", path("mux.raw")},
+                                                 {"--recording", path("mux.raw")}}) {
         const Outcome run = megdump(args, "/dev/full");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "megdump: cannot write the output: No space left on device\n");
@@ -377,9 +384,10 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
 // nothing of the output reaches standard error in its place.
 TEST_F(Megdump, ClosedStandardOutputFails)
 {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{path("mux.raw")}, {"--verbose", "--all", path("mux.raw")},
-          {"--samples", "1-4", "0", "10", path("mux.raw")}, {"--help"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{path("mux.raw")},
+                                                 {"--verbose", "--all", path("mux.raw")},
+                                                 {"--samples", "1-4", "0", "10", path("mux.raw")},
+                                                 {"--help"}}) {
         const Outcome run = megdump(args, kClosedOutput);
         EXPECT_EQ(run.status, 1) << args.front();
         EXPECT_EQ(run.err, "megdump: cannot write the output: Bad file descriptor\n") << args.front();
@@ -406,4 +414,4 @@ TEST_F(Megdump, VerboseShowsTheReadersNotes)
     EXPECT_EQ(failed.err.substr(failed.err.size() - line.size()), line);
 }
 
-} // namespace
+}  // namespace

@@ -103,4 +103,4 @@ TEST(SampleCsv, OneRowPerTimePointOneColumnPerChannel)
     EXPECT_EQ(out, "");
 }
 
-} // namespace
+}  // namespace

@@ -11,13 +11,13 @@
 #endif
 #include <vector>
 
+#include "data/sq_recording.h"
 #include "header/sq_lib_header.h"
 #include "support/rk_platform.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/special_files.h"
 #include "tests/tools/json_reader.h"
 #include "tests/tools/run_program.h"
-#include "data/sq_recording.h"
 
 namespace {
 
@@ -142,13 +142,17 @@ TEST_F(SpecialFiles, MessagesNameTheirOwnCause)
         int status;
         std::string err;
     } cases[] = {
-        {{"--samples", "1", "0", "1", out.file("layout2.raw")}, 1,
+        {{"--samples", "1", "0", "1", out.file("layout2.raw")},
+         1,
          out.file("layout2.raw") + ": multiplexed_data 2 names no sample layout (0 or 1)"},
-        {{"--samples", "1", "0", "1000", out.file("layout2.raw")}, 1,
+        {{"--samples", "1", "0", "1000", out.file("layout2.raw")},
+         1,
          out.file("layout2.raw") + ": multiplexed_data 2 names no sample layout (0 or 1)"},
-        {{"--samples", "1", "0", "1", out.file("none.raw")}, 2,
+        {{"--samples", "1", "0", "1", out.file("none.raw")},
+         2,
          out.file("none.raw") + ": time points 0 to 0 outside the recording, which holds none"},
-        {{"--samples", "1", "3", "2", out.file("none.raw")}, 2,
+        {{"--samples", "1", "3", "2", out.file("none.raw")},
+         2,
          out.file("none.raw") + ": time points 3 to 4 outside the recording, which holds none"},
     };
     for (const Case &c : cases) {
@@ -194,7 +198,8 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
                 return 1;
             for (std::size_t k = 0; k < channels.size(); ++k)
                 for (int t = 0; t < span; ++t)
-                    wrong += values[k * span + t] != static_cast<float>(fixtures::sample_pattern(channels[k], offset + t));
+                    wrong +=
+                        values[k * span + t] != static_cast<float>(fixtures::sample_pattern(channels[k], offset + t));
             if (i % 10 == 0) {
                 const std::unique_ptr<header640> again(new header640(sq_read_header(shared, nullptr)));
                 wrong += again->nchan != 8 || again->ntpdata != layout.ntp;
@@ -219,4 +224,4 @@ TEST(ForkedReaders, ShareOneOpenRecordingAndGetEveryValueRight)
 #endif
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,8 @@ constexpr BiomagDataFormat both_formats[] = {BiomagDataFormat::atb, BiomagDataFo
 
 header_tests::Read read_text(BiomagDataFormat format, const std::string &bytes)
 {
-    return header_tests::read_bytes(bytes, format == BiomagDataFormat::atb ? sq_read_atb_header640
-                                                                         : sq_read_bmdsys_header640);
+    return header_tests::read_bytes(bytes,
+                                    format == BiomagDataFormat::atb ? sq_read_atb_header640 : sq_read_bmdsys_header640);
 }
 
 header_tests::Read read_recording(const BiomagDataRecording &r)
@@ -89,7 +89,7 @@ TEST(BiomagDataReader, ReadsTheExampleRecordingOfEachFormat)
         if (atb)
             expect_vec(mag.pos[0].r_s, 1.5f, 2.0f, -3.0f);
         else
-            expect_vec(mag.pos[0].r_s, 15.0f, 20.0f, -30.0f); // "cm"
+            expect_vec(mag.pos[0].r_s, 15.0f, 20.0f, -30.0f);  // "cm"
         expect_vec(mag.pos[0].u_s, 0.0f, 0.6f, 0.8f);
         EXPECT_FLOAT_EQ(mag.calib, 2.0f);
         EXPECT_FLOAT_EQ(mag.amvbit, 1.0f);
@@ -100,7 +100,7 @@ TEST(BiomagDataReader, ReadsTheExampleRecordingOfEachFormat)
         EXPECT_EQ(elec.type, SQ_CH_ELECTRIC);
         EXPECT_STREQ(elec.unit, "V");
         expect_vec(elec.pos[0].r_s, 2.5f, 0.0f, 0.0f);
-        expect_vec(elec.pos[0].u_s, 0.0f, 0.0f, 0.0f); // not read
+        expect_vec(elec.pos[0].u_s, 0.0f, 0.0f, 0.0f);  // not read
         EXPECT_FLOAT_EQ(elec.calib, 0.25f);
 
         const ch_info &digital = h.ch[3];
@@ -179,9 +179,8 @@ TEST(BiomagDataReader, SensorSystemCode)
         int isns;
     };
     const Case cases[] = {
-        {BiomagDataFormat::atb, 148, 154}, {BiomagDataFormat::atb, 101, 154},
-        {BiomagDataFormat::atb, 100, 55},  {BiomagDataFormat::atb, 31, 55},
-        {BiomagDataFormat::bmdsys, 148, 45}, {BiomagDataFormat::bmdsys, 31, 45},
+        {BiomagDataFormat::atb, 148, 154}, {BiomagDataFormat::atb, 101, 154},   {BiomagDataFormat::atb, 100, 55},
+        {BiomagDataFormat::atb, 31, 55},   {BiomagDataFormat::bmdsys, 148, 45}, {BiomagDataFormat::bmdsys, 31, 45},
     };
     for (const Case &c : cases) {
         BiomagDataRecording rec = fixtures::example_biomagdata(c.format);
@@ -230,7 +229,7 @@ TEST(BiomagDataReader, SensorNumberMatchesOnlyThreeDigitSlotNames)
     EXPECT_EQ(r.h->ch[0].type, 0);
     EXPECT_STREQ(r.h->ch[1].label, "MAG_008");
     EXPECT_EQ(r.h->ch[1].number, 8);
-    EXPECT_EQ(r.err, ""); // a magnetic name missing from the slot map is passed over silently
+    EXPECT_EQ(r.err, "");  // a magnetic name missing from the slot map is passed over silently
 }
 
 TEST(BiomagDataReader, AuxiliaryChannelsOfTheTwoFormats)
@@ -251,7 +250,7 @@ TEST(BiomagDataReader, AuxiliaryChannelsOfTheTwoFormats)
         EXPECT_STREQ(ch.label, "AUX_003");
         EXPECT_EQ(ch.type, SQ_CH_AUXILIARY);
         EXPECT_EQ(ch.number, 3);
-        EXPECT_STREQ(ch.unit, "uV"); // the electric section's
+        EXPECT_STREQ(ch.unit, "uV");  // the electric section's
         EXPECT_FLOAT_EQ(ch.calib, 8.0f);
         EXPECT_FLOAT_EQ(ch.amvbit, 1.0f);
         if (format == BiomagDataFormat::atb) {
@@ -272,9 +271,9 @@ TEST(BiomagDataReader, DigitalChannelNamesOfTheTwoFormats)
 {
     struct Case {
         BiomagDataFormat format;
-        const char *word; // written behind START_DESCRIPTION_SENSOR:, "" for the number
+        const char *word;  // written behind START_DESCRIPTION_SENSOR:, "" for the number
         int number;
-        const char *slot; // "" when the slot map lacks the channel
+        const char *slot;  // "" when the slot map lacks the channel
         const char *label;
         float calib;
         const char *err;
@@ -364,8 +363,8 @@ TEST(BiomagDataReader, ReferenceDataEndsTheKeywordTextOnlyBeforeStartData)
 
     rec.before_data = "";
     text = fixtures::biomagdata_text(rec);
-    r = read_text(rec.format, text + fixtures::biomagdata_samples(rec) +
-                                  "\nSTART_REFERENCE_DATA\nTOTAL_REFERENCE_PACKETS: 7\n");
+    r = read_text(rec.format,
+                  text + fixtures::biomagdata_samples(rec) + "\nSTART_REFERENCE_DATA\nTOTAL_REFERENCE_PACKETS: 7\n");
     EXPECT_EQ(r.h->ntpref, 0);
     EXPECT_EQ(r.err, "");
 }
@@ -396,7 +395,7 @@ TEST(BiomagDataReader, FewerDescriptionsThanAnnounced)
                      "descriptions it announces");
     EXPECT_FLOAT_EQ(r.h->ch[0].calib, 2.0f);
     EXPECT_FLOAT_EQ(r.h->ch[1].calib, 0.5f);
-    EXPECT_STREQ(r.h->ch[2].label, "ELEC_001"); // a description never runs into the next section
+    EXPECT_STREQ(r.h->ch[2].label, "ELEC_001");  // a description never runs into the next section
     EXPECT_FLOAT_EQ(r.h->ch[2].calib, 0.25f);
 }
 
@@ -409,15 +408,15 @@ TEST(BiomagDataReader, OverlongDescriptionIsCut)
     EXPECT_TRUE(contains(r.err, "\n WARNING! Sensor description 0 of START_MAGNETIC_SENSOR_DESCRIPTION "
                                 "longer than 16383 characters is cut"));
     EXPECT_STREQ(r.h->ch[0].label, "MAG_001");
-    EXPECT_FLOAT_EQ(r.h->ch[0].calib, 1.0f); // its calibration lay behind the cut
+    EXPECT_FLOAT_EQ(r.h->ch[0].calib, 1.0f);  // its calibration lay behind the cut
     EXPECT_FLOAT_EQ(r.h->ch[1].calib, 0.5f);
 }
 
 TEST(BiomagDataReader, MissingSectionIsReportedAndTheOthersRead)
 {
     BiomagDataRecording rec = fixtures::example_biomagdata(BiomagDataFormat::atb);
-    std::string text = replaced(fixtures::biomagdata_text(rec), "START_ELECTRIC_SENSOR_DESCRIPTION",
-                                "ELECTRIC_SENSORS");
+    std::string text =
+        replaced(fixtures::biomagdata_text(rec), "START_ELECTRIC_SENSOR_DESCRIPTION", "ELECTRIC_SENSORS");
     auto r = read_text(rec.format, text);
     EXPECT_EQ(r.err, "\nERROR in sq_parse_runfile. Token START_ELECTRIC_SENSOR_DESCRIPTION not found in header");
     EXPECT_EQ(r.h->ch[2].type, 0);
@@ -434,4 +433,4 @@ TEST(BiomagDataReader, PacketSizeBeyondTheSlotMapIsRefused)
     EXPECT_EQ(r.h->rawfile, 0);
 }
 
-} // namespace
+}  // namespace

@@ -59,4 +59,4 @@ TEST(CrLfText, EachFormatReadsAsWithLineFeeds)
     }
 }
 
-} // namespace
+}  // namespace

@@ -32,12 +32,12 @@ std::vector<Format> formats()
     fixtures::BiomagDataRecording atb = fixtures::example_biomagdata(BiomagDataFormat::atb);
     fixtures::BiomagDataRecording bmd = fixtures::example_biomagdata(BiomagDataFormat::bmdsys);
     return {
-        {"BIOMAG_RUNFILE", sq_read_ge_header640, fixtures::runfile_text(run),
-         fixtures::runfile_samples(run), "STORED_MAG_CHANNELS: 1", 3},
-        {"ATB-BIOMAGDATA", sq_read_atb_header640, fixtures::biomagdata_text(atb),
-         fixtures::biomagdata_samples(atb), "STORED_MAG_CHANNELS: 2", 5},
-        {"BMDSYS-Apollo55", sq_read_bmdsys_header640, fixtures::biomagdata_text(bmd),
-         fixtures::biomagdata_samples(bmd), "STORED_MAG_CHANNELS: 2", 5},
+        {"BIOMAG_RUNFILE", sq_read_ge_header640, fixtures::runfile_text(run), fixtures::runfile_samples(run),
+         "STORED_MAG_CHANNELS: 1", 3},
+        {"ATB-BIOMAGDATA", sq_read_atb_header640, fixtures::biomagdata_text(atb), fixtures::biomagdata_samples(atb),
+         "STORED_MAG_CHANNELS: 2", 5},
+        {"BMDSYS-Apollo55", sq_read_bmdsys_header640, fixtures::biomagdata_text(bmd), fixtures::biomagdata_samples(bmd),
+         "STORED_MAG_CHANNELS: 2", 5},
     };
 }
 
@@ -61,8 +61,7 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"no line ends", [](const Format &f) { return all_replaced(f.text, '\n', ' ') + f.samples; },
-     false, no_end},
+    {"no line ends", [](const Format &f) { return all_replaced(f.text, '\n', ' ') + f.samples; }, false, no_end},
     {"a line of 100,000 characters",
      [](const Format &f) {
          std::size_t first = f.text.find('\n') + 1;
@@ -75,16 +74,16 @@ const Case cases[] = {
      },
      true, ""},
     {"a zero byte ends the keyword text",
-     [](const Format &f) { return replaced(f.text, "TIME:", std::string("TI\0ME:", 6)) + f.samples; },
-     false, "Token TIME: not found in header"},
-    {"the file ends halfway through the header",
-     [](const Format &f) { return f.text.substr(0, f.text.size() / 2); }, false, no_end},
-    {"the file ends inside the START_DATA line",
-     [](const Format &f) { return f.text.substr(0, f.text.size() - 3); }, false, no_end},
+     [](const Format &f) { return replaced(f.text, "TIME:", std::string("TI\0ME:", 6)) + f.samples; }, false,
+     "Token TIME: not found in header"},
+    {"the file ends halfway through the header", [](const Format &f) { return f.text.substr(0, f.text.size() / 2); },
+     false, no_end},
+    {"the file ends inside the START_DATA line", [](const Format &f) { return f.text.substr(0, f.text.size() - 3); },
+     false, no_end},
     {"the file ends at the samples", [](const Format &f) { return f.text; }, true, ""},
     {"a negative channel count",
-     [](const Format &f) { return replaced(f.text, f.mag_count, "STORED_MAG_CHANNELS: -5") + f.samples; },
-     true, sum_differs},
+     [](const Format &f) { return replaced(f.text, f.mag_count, "STORED_MAG_CHANNELS: -5") + f.samples; }, true,
+     sum_differs},
 };
 
 TEST(HostileText, EachDamagedHeaderGivesItsMessageAndADefinedRecord)
@@ -137,13 +136,12 @@ TEST(HostileText, ManyDescriptionsOfASectionAreReadInOnePass)
             descriptions += first;
         text = replaced(text, first, descriptions);
         auto r = header_tests::read_bytes(text, format == BiomagDataFormat::atb ? sq_read_atb_header640
-                                                                               : sq_read_bmdsys_header640);
+                                                                                : sq_read_bmdsys_header640);
         // The copies and the section's own second description.
-        EXPECT_TRUE(contains(r.err, "holds " + std::to_string(count + 1) +
-                                        " of the 2000000000 sensor descriptions"))
+        EXPECT_TRUE(contains(r.err, "holds " + std::to_string(count + 1) + " of the 2000000000 sensor descriptions"))
             << r.err.substr(0, 300);
         EXPECT_EQ(r.h->rawfile, 1);
     }
 }
 
-} // namespace
+}  // namespace

@@ -38,7 +38,7 @@ RunfileChannel channel(const char *name)
 TEST(RunfileReader, ReadsTheExampleRecording)
 {
     RunfileRecording rec = fixtures::example_runfile();
-    rec.head_orientation[2] = 2.0f; // the head frame is stored as read
+    rec.head_orientation[2] = 2.0f;  // the head frame is stored as read
     const std::string text = fixtures::runfile_text(rec);
     auto r = read_recording(rec);
     const header640 &h = *r.h;
@@ -130,8 +130,7 @@ TEST(RunfileReader, PacketTotalMayStandBehindTheLandmarks)
     EXPECT_EQ(read_recording(rec).h->ntpdata, 20);
 
     rec.before_data = "";
-    auto r = read_text(fixtures::runfile_text(rec), fixtures::runfile_samples(rec) +
-                                                        "\nTOTAL_OUTPUT_PACKETS: 33\n");
+    auto r = read_text(fixtures::runfile_text(rec), fixtures::runfile_samples(rec) + "\nTOTAL_OUTPUT_PACKETS: 33\n");
     EXPECT_EQ(r.h->ntpdata, 33);
 
     EXPECT_EQ(read_recording(rec).h->ntpdata, 0);
@@ -155,7 +154,7 @@ TEST(RunfileReader, DateYearsAndSensorSystem)
         {"5 JUN 2004", 55, "5 JUN 2004", 55},
         {"5 JUN 1990", 41, "5 JUN 1990", 55},
         {"5 JUN 2004", 40, "5 JUN 2004", 153},
-        {"12 SEPTEMBER 104", 148, "12 SEPTEMBER 20", 153}, // cut to 15: no year left
+        {"12 SEPTEMBER 104", 148, "12 SEPTEMBER 20", 153},  // cut to 15: no year left
     };
     for (const Case &c : cases) {
         RunfileRecording rec = fixtures::example_runfile();
@@ -200,7 +199,7 @@ TEST(RunfileReader, CalibrationFromGainAndFactor)
         {2.0f, std::nullopt, 0.5f},
         {std::nullopt, 4.0f, 0.25f},
         {2.0f, 0.25f, 2.0f},
-        {0.0f, 1.0f, inf}, // only a result of exactly 0 is replaced
+        {0.0f, 1.0f, inf},  // only a result of exactly 0 is replaced
     };
     for (const Case &c : cases) {
         RunfileRecording rec;
@@ -226,7 +225,7 @@ TEST(RunfileReader, TriggerIsTheBlockCounterNotTheSlot)
     rec.channels = {channel("MAG_1"), channel("AUX_0"), channel("ELC_1"), channel("TRIGGER")};
     rec.slot_map = {"TRIGGER", "AUX_0", "MAG_1", "ELC_1"};
     auto r = read_recording(rec);
-    EXPECT_EQ(r.h->itri, 3); // the last of AUX_0 (block 1) and TRIGGER (block 3)
+    EXPECT_EQ(r.h->itri, 3);  // the last of AUX_0 (block 1) and TRIGGER (block 3)
     EXPECT_STREQ(r.h->ch[0].label, "TRIGGER");
     EXPECT_STREQ(r.h->ch[2].label, "MAG_1");
     EXPECT_EQ(r.h->ch[1].type, SQ_CH_AUXILIARY);
@@ -240,7 +239,7 @@ TEST(RunfileReader, SlotMapShorterThanThePacketSize)
     auto r = read_text(text);
     EXPECT_TRUE(contains(r.err, "\n ERROR. Number of channels in slot map and packet size do not match"));
     EXPECT_TRUE(contains(r.err, "\n ERROR! channel ELC_1 is not in slot map"));
-    EXPECT_STREQ(r.h->ch[1].label, "TRIGGER"); // the third block is still read
+    EXPECT_STREQ(r.h->ch[1].label, "TRIGGER");  // the third block is still read
     EXPECT_EQ(r.h->ch[2].type, 0);
 }
 
@@ -359,4 +358,4 @@ TEST(RunfileReader, MissingHeadFrameLeavesItZero)
     EXPECT_FLOAT_EQ(r.h->rotation_angle, 0.0f);
 }
 
-} // namespace
+}  // namespace

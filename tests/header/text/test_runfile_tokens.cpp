@@ -26,7 +26,7 @@ TEST(ParseRunfile, ValueFollowsTheTokenWhateverSeparatesThem)
         {"GAIN: 2.5", 2.5f},
         {"GAIN:\n2.5\n", 2.5f},
         {"GAIN:2.5 7", 2.5f},
-        {"XGAIN: 7 GAIN: 2.5", 7.0f}, // the first occurrence, inside a longer keyword
+        {"XGAIN: 7 GAIN: 2.5", 7.0f},  // the first occurrence, inside a longer keyword
     };
     for (const Case &c : cases) {
         float gain = 0.0f;
@@ -67,7 +67,7 @@ TEST(ParseRunfile, UnreadableValueKeepsItsDefaultAndUsesUpAWord)
     EXPECT_FLOAT_EQ(a, -1.0f);
     EXPECT_FLOAT_EQ(b, 3.0f);
 
-    int wrong_kind = 7; // a "%f" value never lands in an int
+    int wrong_kind = 7;  // a "%f" value never lands in an int
     EXPECT_EQ(sq_parse_runfile("G: 2.5", "G:", "%f", &wrong_kind), 1);
     EXPECT_EQ(wrong_kind, 7);
 }
@@ -124,10 +124,10 @@ TEST(AdvancePtr, LandsOnTheNextWord)
         int expected;
     };
     const Case cases[] = {
-        {"GAIN: 2.5 7", 5, 10},   // from the blank behind a token: skips the first word
-        {"GAIN: 2.5 7", 6, 10},   // from the start of a word: the next one
-        {"a\t\r\n b", 0, 5},      // any run of non-graphic characters
-        {"last  ", 0, 6},         // at the end of the text: the end
+        {"GAIN: 2.5 7", 5, 10},  // from the blank behind a token: skips the first word
+        {"GAIN: 2.5 7", 6, 10},  // from the start of a word: the next one
+        {"a\t\r\n b", 0, 5},     // any run of non-graphic characters
+        {"last  ", 0, 6},        // at the end of the text: the end
         {"", 0, 0},
     };
     for (const Case &c : cases)
@@ -142,9 +142,9 @@ TEST(Rnf2header, PrefixesInTheirOrder)
         int number;
     };
     const Case cases[] = {
-        {"MAG_REF_7", 8, 7}, {"MAG_12", 2, 12}, {"ELC_REF_1", 4, 1}, {"ELC_3", 1, 3},
+        {"MAG_REF_7", 8, 7}, {"MAG_12", 2, 12},  {"ELC_REF_1", 4, 1}, {"ELC_3", 1, 3},
         {"AUX_0", 16, 0},    {"TRIGGER", 32, 1}, {"mag_1", 32, 1},  // case-sensitive
-        {"MAG_", 2, 0},      // no digits behind a known prefix: number 0
+        {"MAG_", 2, 0},                                             // no digits behind a known prefix: number 0
     };
     for (const Case &c : cases) {
         int number = -99;
@@ -161,9 +161,9 @@ TEST(Setchtype, KnownNamesAfterTurningToUpperCase)
         const char *after;
     };
     const Case cases[] = {
-        {"NONE", 0, "NONE"},    {"mag", 2, "MAG"},     {"ELE", 1, "ELE"},       {"Elec", 1, "ELEC"},
-        {"eleref", 4, "ELEREF"}, {"magref", 8, "MAGREF"}, {"AUX", 16, "AUX"},   {"par", 32, "PAR"},
-        {"dig", 64, "DIG"},     {"flag", 128, "FLAG"}, {"PARAM", 255, "PARAM"}, {"MAGX", 255, "MAGX"},
+        {"NONE", 0, "NONE"},     {"mag", 2, "MAG"},       {"ELE", 1, "ELE"},       {"Elec", 1, "ELEC"},
+        {"eleref", 4, "ELEREF"}, {"magref", 8, "MAGREF"}, {"AUX", 16, "AUX"},      {"par", 32, "PAR"},
+        {"dig", 64, "DIG"},      {"flag", 128, "FLAG"},   {"PARAM", 255, "PARAM"}, {"MAGX", 255, "MAGX"},
         {"", 255, ""},
     };
     for (const Case &c : cases) {
@@ -174,4 +174,4 @@ TEST(Setchtype, KnownNamesAfterTurningToUpperCase)
     }
 }
 
-} // namespace
+}  // namespace

@@ -111,7 +111,7 @@ TEST_F(TextDispatch, AgreeingMasterHeaderBesideTheFileIsPreferred)
     auto master = fixtures::make_header640(5);
     master->nmagch = 2;
     master->nelech = 1;
-    master->ntpdata = 4000; // 20 time points in the file: the same when divided by 4096
+    master->ntpdata = 4000;  // 20 time points in the file: the same when divided by 4096
     sq_text::copy(master->first_name, "Master");
     fixtures::write_file(path + ".mhd", fixtures::header640_bytes(*master));
     Read r = read(path);
@@ -127,4 +127,4 @@ TEST_F(TextDispatch, AgreeingMasterHeaderBesideTheFileIsPreferred)
         r.err, "\n ERROR ! Master header is not compatible with raw file. Returning header from raw file."));
 }
 
-} // namespace
+}  // namespace

@@ -29,4 +29,4 @@ inline void expect_vec(const sq_vector &v, float x, float y, float z)
     EXPECT_FLOAT_EQ(v.comp[2], z);
 }
 
-} // namespace text_tests
+}  // namespace text_tests
