@@ -14,6 +14,7 @@
 
 #include "mexlayer.h"
 #include "tests/entry/argument_arrays.h"
+#include "tests/entry/site_recording.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
@@ -41,12 +42,7 @@ protected:
     void SetUp() override
     {
         home.set(dir.path());
-        fixtures::write_file(dir.file("browser.ini"), "[paths]\ndata_root = " + dir.path() + "\n");
-        fixtures::SampleLayout layout;
-        layout.nchan = nchan;
-        layout.ntp = ntp;
-        layout.data_type = 3;
-        fixtures::write_recording(dir.file("rec.raw"), *fixtures::make_sample_header(layout));
+        entry_tests::write_site_recording(dir, nchan, ntp);
         name = arrays.add("name", mxCreateString(dir.file("rec.raw").c_str()));
     }
 

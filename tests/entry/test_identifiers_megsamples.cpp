@@ -8,7 +8,7 @@
 
 #include "mexlayer.h"
 #include "tests/entry/argument_arrays.h"
-#include "tests/fixtures/sample_writer.h"
+#include "tests/entry/site_recording.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/home_guard.h"
 
@@ -21,12 +21,7 @@ protected:
     void SetUp() override
     {
         home.set(dir.path());
-        fixtures::write_file(dir.file("browser.ini"), "[paths]\ndata_root = " + dir.path() + "\n");
-        fixtures::SampleLayout layout;
-        layout.nchan = 4;
-        layout.ntp = 1200;
-        layout.data_type = 3;
-        fixtures::write_recording(dir.file("rec.raw"), *fixtures::make_sample_header(layout));
+        entry_tests::write_site_recording(dir, 4, 1200);
         fixtures::write_file(dir.file("notes.txt"), "FORMAT: SOMETHING-ELSE\n");
     }
 

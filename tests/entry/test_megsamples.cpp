@@ -12,6 +12,7 @@
 #include "data/sq_lib_file.h"
 #include "entry/entry.h"
 #include "mexlayer.h"
+#include "tests/entry/site_recording.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
@@ -76,14 +77,8 @@ protected:
         Environment::set("HOME", dir.path());
         Environment::set("HOMEDRIVE", std::nullopt);
         Environment::set("HOMEPATH", std::nullopt);
-        fixtures::write_file(dir.file("browser.ini"), "[paths]\ndata_root = " + dir.path() + "\n");
-        fixtures::SampleLayout layout;
-        layout.nchan = 4;
-        layout.ntp = 1200;
-        layout.data_type = 3;
-        header = fixtures::make_sample_header(layout);
+        header = entry_tests::write_site_recording(dir, 4, 1200);
         recording = dir.file("rec.raw");
-        fixtures::write_recording(recording, *header);
     }
 
     // The matrix of a call, or fails the test.

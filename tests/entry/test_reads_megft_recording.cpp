@@ -9,6 +9,7 @@
 
 #include "mexlayer.h"
 #include "tests/entry/argument_arrays.h"
+#include "tests/entry/site_recording.h"
 #include "tests/fixtures/runfile_writer.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
@@ -21,13 +22,7 @@ protected:
     void SetUp() override
     {
         home.set(dir.path());
-        fixtures::write_file(dir.file("browser.ini"), "[paths]\ndata_root = " + dir.path() + "\n");
-        fixtures::SampleLayout layout;
-        layout.nchan = 4;
-        layout.ntp = 100;
-        layout.data_type = 3;
-        layout.rawfile = 1;
-        fixtures::write_recording(dir.file("rec.raw"), *fixtures::make_sample_header(layout));
+        entry_tests::write_site_recording(dir, 4, 100, 1);
         fixtures::write_file(dir.file("notes.txt"), "FORMAT: SOMETHING-ELSE\n");
     }
 
