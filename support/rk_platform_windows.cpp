@@ -124,6 +124,13 @@ FILE *stream_of(int fd, const char *mode)
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A handle on what `name` names (a folder too) that may only be asked about,
+// never read or written; INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE open_to_ask(const std::wstring &name)
+{
+    return CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 int rk_open_regular(const char *path)
@@ -327,8 +334,7 @@ rk_path_kind rk_kind_of(const char *path)
         return rk_path_kind::other;
     // A device name (NUL, CON) has attributes too; only a file on a disk is
     // regular.
-    HANDLE handle =
-        CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = open_to_ask(name);
     if (handle == INVALID_HANDLE_VALUE)
         return rk_path_kind::other;
     const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
@@ -344,8 +350,7 @@ bool file_information(const char *path, BY_HANDLE_FILE_INFORMATION &info)
     const std::wstring name = wide(path);
     if (name.empty())
         return false;
-    HANDLE handle =
-        CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = open_to_ask(name);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -384,8 +389,7 @@ bool rk_canonical_path(const char *path, std::string &resolved)
     const std::wstring name = wide(path);
     if (name.empty())
         return false;
-    HANDLE handle =
-        CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = open_to_ask(name);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     std::wstring out(MAX_PATH, L'\0');
