@@ -32,24 +32,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
 import megread
+from bench_timing import fastest
 
 NCHAN = 256
-
-
-def fastest(call, repeats):
-    """The shortest wall time of `repeats` calls, in seconds, and the last
-    result."""
-    best, result = float("inf"), None
-    for _ in range(repeats):
-        began = time.perf_counter()
-        result = call()
-        best = min(best, time.perf_counter() - began)
-    return best, result
 
 
 def read_bytes(paths):

@@ -25,21 +25,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
 import megread
-
-
-def fastest(call, repeats):
-    """The shortest wall time of `repeats` calls, in seconds."""
-    best = float("inf")
-    for _ in range(repeats):
-        began = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - began)
-    return best
+from bench_timing import fastest
 
 
 def warm(paths):
@@ -120,10 +110,10 @@ def main():
             np.testing.assert_array_equal(megread.read_samples(path, channels, 0, stop) * factors, expected)
             np.testing.assert_allclose(fif_raw.get_data(picks=picks, stop=stop), expected, rtol=1e-6)
             times = [
-                fastest(gather, repeats),
-                fastest(lambda: megread.read_samples(path, channels, 0, stop), repeats),
-                fastest(lambda: raw.get_data(picks=picks, stop=stop), repeats),
-                fastest(lambda: fif_raw.get_data(picks=picks, stop=stop), repeats),
+                fastest(gather, repeats)[0],
+                fastest(lambda: megread.read_samples(path, channels, 0, stop), repeats)[0],
+                fastest(lambda: raw.get_data(picks=picks, stop=stop), repeats)[0],
+                fastest(lambda: fif_raw.get_data(picks=picks, stop=stop), repeats)[0],
             ]
             memmap, samples, lazy, saved = times
             print(
