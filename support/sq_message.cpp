@@ -2,6 +2,7 @@
 // while one is installed.
 #include "support/sq_message.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -14,14 +15,22 @@ struct Sink {
 
 thread_local Sink current;
 
+std::atomic<bool> quiet{false};
+
 // Longest message a sink receives; longer ones are cut (the library's
 // messages hold at most a path or two of 255 characters).
 constexpr int max_message = 2048;
 
 }  // namespace
 
+bool sq_set_quiet(bool on) { return quiet.exchange(on); }
+
+bool sq_quiet() { return quiet.load(); }
+
 void sq_vmessage(sq_message_kind kind, const char *format, va_list args)
 {
+    if (quiet.load())
+        return;
     if (!current.installed) {
         std::vfprintf(stderr, format, args);
         return;

@@ -29,6 +29,12 @@ void sq_vmessage(sq_message_kind kind, const char *format, va_list args) __attri
 #define sq_note(...) sq_message(SQ_NOTE, __VA_ARGS__)
 #define sq_warn(...) sq_message(SQ_WARNING, __VA_ARGS__)
 
+// Silences every message of the library in the whole process while set
+// (also the notes the library writes to standard output); returns the
+// previous setting. Off by default.
+bool sq_set_quiet(bool quiet);
+bool sq_quiet();
+
 // Installs a sink for the calling thread while it lives and restores the
 // one before it after; a null sink drops every message.
 class sq_message_scope {

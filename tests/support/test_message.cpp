@@ -75,4 +75,23 @@ TEST(MessageSink, LibraryNotesReachIt)
     EXPECT_EQ(got[0].second, "\n ERROR !  Configuration file not found.");
 }
 
+TEST(MessageSink, QuietSilencesEverySinkAndStandardErrorUntilCleared)
+{
+    Received got;
+    sq_message_scope scope(collect, &got);
+    EXPECT_FALSE(sq_set_quiet(true));
+    sq_warn("dropped here");
+    std::thread other([] {
+        testing::internal::CaptureStderr();
+        sq_warn("dropped there");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    });
+    other.join();
+    EXPECT_TRUE(sq_quiet());
+    EXPECT_TRUE(sq_set_quiet(false));
+    sq_warn("kept");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].second, "kept");
+}
+
 }  // namespace
