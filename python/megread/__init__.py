@@ -130,19 +130,27 @@ def to_dask(path, chunks=None, channels=None):
     ----------
     path : path-like
         Path to the recording.
-    chunks : int | None
-        Time points per chunk; None gives chunks of dask's chunk size
-        (its configuration's array.chunk-size, 128 MiB unless set).
+    chunks : int | tuple | dict | str | None
+        The blocks: an int gives blocks of every channel and that many
+        time points; any other form is dask's (dask.array.core's
+        normalize_chunks): a size per axis such as (16, 5000) (-1 or None
+        for the whole axis), the sizes of every block of each axis,
+        'auto', a byte size such as '64 MiB', a dict by axis ({1: 5000});
+        None gives blocks of every channel and dask's chunk size (its
+        configuration's array.chunk-size, 128 MiB unless set). Sizes are
+        whole numbers: 2.5 raises TypeError.
     channels : list of int | None
         The channels (from 0, in any order, repeats allowed); None for all.
+        Whole numbers: 0.5 raises TypeError.
 
     Returns
     -------
     array : dask.array.Array
         float64 of shape (len(channels), time points the file holds), the
         values of read_raw: in SI units (each channel times the factor of
-        its unit text; codes and unknown units as read), chunked along time
-        only. Each chunk is one positioned read of the file, made by the
+        its unit text; codes and unknown units as read), in blocks of
+        channels and time points. Each block is one positioned read of the
+        file, made by the
         process that computes it: the array pickles as the file's absolute
         path, so dask.distributed workers of this machine (or of any that
         sees the file at that path) read their chunks themselves. A process
