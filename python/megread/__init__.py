@@ -26,6 +26,7 @@ __all__ = [
     "use_coil_def",
     "write_coil_def",
     "to_dask",
+    "write_bids",
     "__version__",
 ]
 
@@ -194,6 +195,57 @@ def write_coil_def(raw, fname):
     from ._coils import write_coil_def
 
     write_coil_def(raw, fname)
+
+
+def write_bids(
+    fname, bids_root, subject, task, session=None, run=None, overwrite=False, anonymize=False, line_freq=None
+):
+    """Writes the recording `fname` into the BIDS data set at `bids_root`
+    (made when absent) as MNE's FIF, with the sidecar files BIDS asks for;
+    returns the path of the FIF.
+
+    The recording goes to sub-<subject>[/ses-<session>]/meg/ as
+    sub-<subject>[_ses-<session>]_task-<task>[_run-<run>]_meg.fif (split
+    into _split-01, _split-02, ... past MNE's 2 GB), written through MNE
+    from read_raw, beside its _meg.json (TaskName, SamplingFrequency,
+    PowerLineFrequency: `line_freq` in Hz or "n/a", the header's hardware
+    and software filters, channel counts, RecordingDuration),
+    _channels.tsv (name, type, units, sampling_frequency, low_cutoff,
+    high_cutoff, status: bad for info['bads']), _events.tsv and .json (the
+    codes of the trigger channels as mne.find_events(raw, consecutive=True,
+    shortest_event=1, initial_event=True) finds them, trial_type
+    "trigger/<code>"; the trials and segments of the annotations, trial_type
+    their description) and the session's _coordsystem.json (the frame of
+    the MEG coils, in which the reader gives every position). The data
+    set's dataset_description.json, README and participants.json are
+    written when absent; participants.tsv and the session's _scans.tsv and
+    .json get the subject's and the recording's rows.
+
+    Labels are letters and digits only (ValueError otherwise; a run may be
+    an int). A recording the data set holds already raises
+    FileExistsError unless `overwrite` is True. A recording that read_raw
+    or MNE's save refuses raises before the data set is changed: every file
+    of the recording is made in a scratch folder first and moved in whole.
+
+    With `anonymize`, the FIF is anonymized by MNE's Raw.anonymize (the
+    measurement date shifted to 2000-01-01, names, identifiers, notes,
+    weight and height removed) and its birthday left out too; the
+    participant keeps only the age at the recording and the sex, and
+    scans.tsv marks the recording anonymized, its acq_time shifted.
+    """
+    from ._bids import write_bids
+
+    return write_bids(
+        fname,
+        bids_root,
+        subject,
+        task,
+        session=session,
+        run=run,
+        overwrite=overwrite,
+        anonymize=anonymize,
+        line_freq=line_freq,
+    )
 
 
 def __getattr__(name):
