@@ -113,6 +113,20 @@ def read_raw(fname, preload=False, verbose=None):
                                    time point where the segment's samples
                                    begin in the file
 
+    MNE's own coil definitions give each coil of a gradiometer an area,
+    while the recording gives its coils as points: only the point
+    magnetometer (coil type 2000, of every channel of one coil) is the same
+    sensor in both. A MEG channel of several coils keeps its own coil type,
+    and so does a FIF file saved from the Raw: a fresh session, which does
+    not know the type, makes forward models from the FIF with the coil
+    definitions written beside it::
+
+        megread.write_coil_def(raw, "rec-coils.dat")  # with raw.save(...)
+        # later, in any session, with MNE alone:
+        raw = mne.io.read_raw_fif("rec_raw.fif")
+        with mne.use_coil_def("rec-coils.dat"):
+            fwd = mne.make_forward_solution(raw.info, None, src, sphere)
+
     A unit text the table does not hold, one that is not T on a MEG
     channel, or none on a MEG or EEG channel leaves the values as read (MEG
     channels keep the unit T, others none) with a warning. Fields that do
