@@ -101,7 +101,8 @@ def write_bids(
         "task": _label(task, "task"),
         "run": None if run is None else _label(run, "run"),
     }
-    if line_freq is not None and not (isinstance(line_freq, (int, float)) and 0 < line_freq < float("inf")):
+    number = isinstance(line_freq, (int, float)) and not isinstance(line_freq, bool)
+    if line_freq is not None and not (number and 0 < line_freq < float("inf")):
         raise ValueError(f"line_freq must be a positive number of Hz or None, not {line_freq!r}")
     bids_root = os.path.abspath(os.fspath(bids_root))
     subject_folder = os.path.join(bids_root, f"sub-{labels['sub']}")
@@ -160,7 +161,10 @@ def write_bids(
     _write_new(os.path.join(bids_root, "dataset_description.json"), _json(_description(__version__)))
     _write_new(os.path.join(bids_root, "README"), _README)
     _write_new(os.path.join(bids_root, "participants.json"), _json(_PARTICIPANTS))
-    _update_rows(os.path.join(bids_root, "participants.tsv"), "participant_id", [participant], labels["sub"])
+    participant["participant_id"] = f"sub-{labels['sub']}"
+    _update_rows(
+        os.path.join(bids_root, "participants.tsv"), "participant_id", [participant], lambda row: False
+    )
     acq_time = raw.info["meas_date"]
     rows = [
         {
@@ -171,7 +175,9 @@ def write_bids(
         for name in fifs
     ]
     scans = os.path.join(session_folder, prefix + "_scans.tsv")
-    _update_rows(scans, "filename", rows, None)
+    # The rows of the files the recording had before (split otherwise).
+    mine = re.compile("meg/" + re.escape(stem) + r"(_split-\d+)?_meg\.fif")
+    _update_rows(scans, "filename", rows, lambda row: bool(mine.fullmatch(row.get("filename") or "")))
     _write_new(scans[: -len(".tsv")] + ".json", _json(_SCANS))
     return os.path.join(meg_folder, fifs[0])
 
@@ -432,18 +438,23 @@ def _replace(path, text):
         raise
 
 
-def _update_rows(path, key, rows, label):
-    """Adds `rows` to the table at `path`, in place of those with the same
-    `key`; a row whose key is None gets "sub-<label>"."""
-    for row in rows:
-        if row[key] is None:
-            row[key] = f"sub-{label}"
-    kept = []
+def _update_rows(path, key, rows, replaces):
+    """Adds `rows` to the table at `path` (sorted by `key`). A row of the
+    table for which replaces(row) is true goes; one of the same `key` as a
+    new row gives way to it but keeps the columns it has that the new row
+    has not (a column the user added)."""
     columns = list(rows[0])
+    old = []
     if os.path.exists(path):
         with open(path, encoding="utf-8", newline="") as f:
             reader = csv.DictReader(f, delimiter="\t")
             columns += [c for c in reader.fieldnames or () if c not in columns]
-            replaced = {row[key] for row in rows}
-            kept = [row for row in reader if row.get(key) not in replaced]
-    _replace(path, _tsv(sorted(kept + rows, key=lambda row: row[key]), columns))
+            old = list(reader)
+    new = {row[key]: row for row in rows}
+    table = []
+    for row in old:
+        if row.get(key) in new:
+            new[row[key]] = {**row, **new[row[key]]}
+        elif not replaces(row):
+            table.append(row)
+    _replace(path, _tsv(sorted(table + list(new.values()), key=lambda row: row[key]), columns))

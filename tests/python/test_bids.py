@@ -165,6 +165,8 @@ def test_anonymize_leaves_no_identity_of_the_subject(study):
         (dict(session=""), ValueError, "session label must be letters and digits only"),
         (dict(run="1.5"), ValueError, "run label must be letters and digits only"),
         (dict(run=True), ValueError, "run label must be letters and digits only"),
+        (dict(line_freq=-50), ValueError, "line_freq must be a positive number of Hz or None, not -50"),
+        (dict(line_freq="50"), ValueError, "line_freq must be a positive number of Hz or None, not '50'"),
         (dict(fname=data_file("notes.txt")), ValueError, "not a recognised recording"),
         (dict(fname=data_file("absent.raw")), FileNotFoundError, "absent.raw"),
         (dict(run=1), FileExistsError, "sub-01_ses-1_task-rest_run-1_meg.fif: the data set holds"),
