@@ -21,6 +21,7 @@ from mne import find_events
 from mne.io.constants import FIFF
 
 from ._coils import _AXIAL, _AXIAL_SECOND, _MAGNETOMETER, _PLANAR, _recording_coils
+from ._compat import writable
 from ._megread import Recording
 
 # The version of the BIDS specification the files follow.
@@ -125,7 +126,7 @@ def write_bids(
     participant = _participant(raw.info, anonymize)
     if anonymize:
         raw.anonymize(daysback=None, keep_his=False)
-        with raw.info._unlock():
+        with writable(raw.info):
             subject_info = raw.info["subject_info"]
             if subject_info is not None:
                 subject_info.pop("birthday", None)
