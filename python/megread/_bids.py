@@ -94,7 +94,7 @@ def write_bids(
 ):
     """Writes the recording `fname` into the BIDS data set at `bids_root`
     (see megread.write_bids); returns the path of its FIF file."""
-    from . import __version__, read_raw
+    from . import read_raw
 
     labels = {
         "sub": _label(subject, "subject"),
@@ -111,17 +111,30 @@ def write_bids(
         subject_folder if labels["ses"] is None else os.path.join(subject_folder, f"ses-{labels['ses']}")
     )
     meg_folder = os.path.join(session_folder, "meg")
-    prefix = _name(labels, ("sub", "ses"))
-    stem = _name(labels, ("sub", "ses", "task", "run"))
-    existing = _recording_files(meg_folder, stem)
+    existing = _recording_files(meg_folder, _name(labels, ("sub", "ses", "task", "run")))
     if existing and not overwrite:
         raise FileExistsError(
             f"{existing[0]}: the data set holds this recording already (overwrite=True writes over it)"
         )
 
     raw = read_raw(fname)
+    try:
+        return _write(raw, labels, bids_root, meg_folder, existing, anonymize, line_freq)
+    finally:
+        raw.close()
+
+
+def _write(raw, labels, bids_root, meg_folder, existing, anonymize, line_freq):
+    """Writes the recording of `raw` into the data set: its files in
+    `meg_folder` in place of those `existing`, then the tables."""
+    from . import __version__
+
+    session_folder = os.path.dirname(meg_folder)
+    prefix = _name(labels, ("sub", "ses"))
+    stem = _name(labels, ("sub", "ses", "task", "run"))
     with Recording(raw.filenames[0]) as opened:
         kinds = [c["kind"] for c in opened.channels()]
+        width = opened.layout()["value_width"]
     header = raw.header
     participant = _participant(raw.info, anonymize)
     if anonymize:
@@ -135,8 +148,6 @@ def write_bids(
     try:
         written = os.path.join(scratch, stem + "_meg.fif")
         # 16-bit samples fit float32 whole; wider ones go as float64.
-        with Recording(raw.filenames[0]) as opened:
-            width = opened.layout()["value_width"]
         raw.save(written, fmt="single" if width <= 2 else "double", split_naming="bids", verbose="error")
         fifs = sorted(n for n in os.listdir(scratch) if n.endswith("_meg.fif"))
         events, levels = _events(raw, kinds)
