@@ -78,7 +78,7 @@ def _whole(value, what):
     """`value` as an int when it is a whole number (an int or numpy's
     integers, not a bool); TypeError otherwise, as Python's indexing
     refuses 0.5 rather than cutting it to 0."""
-    if not isinstance(value, bool):
+    if not isinstance(value, (bool, np.bool_)):
         try:
             return operator.index(value)
         except TypeError:

@@ -87,6 +87,8 @@ def test_chunks_take_every_form_of_dask_and_each_block_is_one_read(chunks, block
         (dict(channels=[99]), ValueError, "channel 99 outside"),
         (dict(channels=[0.5]), TypeError, "channels must be whole numbers, not 0.5"),
         (dict(channels=[True]), TypeError, "channels must be whole numbers, not True"),
+        (dict(channels=np.array([False])), TypeError, "channels must be whole numbers, not False"),
+        (dict(channels=np.array([1.0])), TypeError, "channels must be whole numbers, not 1.0"),
         (dict(chunks=0), ValueError, "chunks must be a positive number"),
         (dict(chunks=-2), ValueError, "chunks must be a positive number"),
         (dict(chunks=2.5), TypeError, "chunks must be whole numbers, not 2.5"),
