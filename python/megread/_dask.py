@@ -100,7 +100,9 @@ def _checked(chunks):
         return tuple(_sizes(c) if isinstance(c, (tuple, list)) else _checked(c) for c in chunks)
     size = _whole(chunks, "chunks")
     if size < 1 and size != -1:
-        raise ValueError(f"chunks must be a positive number of time points, not {chunks!r}")
+        raise ValueError(
+            f"chunks must be a positive number of channels or time points (-1: all of them), not {chunks!r}"
+        )
     return size
 
 
