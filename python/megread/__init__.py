@@ -26,6 +26,7 @@ __all__ = [
     "use_coil_def",
     "write_coil_def",
     "to_dask",
+    "write_bids",
     "__version__",
 ]
 
@@ -112,6 +113,20 @@ def read_raw(fname, preload=False, verbose=None):
                                    time point where the segment's samples
                                    begin in the file
 
+    MNE's own coil definitions give each coil of a gradiometer an area,
+    while the recording gives its coils as points: only the point
+    magnetometer (coil type 2000, of every channel of one coil) is the same
+    sensor in both. A MEG channel of several coils keeps its own coil type,
+    and so does a FIF file saved from the Raw: a fresh session, which does
+    not know the type, makes forward models from the FIF with the coil
+    definitions written beside it::
+
+        megread.write_coil_def(raw, "rec-coils.dat")  # with raw.save(...)
+        # later, in any session, with MNE alone:
+        raw = mne.io.read_raw_fif("rec_raw.fif")
+        with mne.use_coil_def("rec-coils.dat"):
+            fwd = mne.make_forward_solution(raw.info, None, src, sphere)
+
     A unit text the table does not hold, one that is not T on a MEG
     channel, or none on a MEG or EEG channel leaves the values as read (MEG
     channels keep the unit T, others none) with a warning. Fields that do
@@ -130,19 +145,27 @@ def to_dask(path, chunks=None, channels=None):
     ----------
     path : path-like
         Path to the recording.
-    chunks : int | None
-        Time points per chunk; None gives chunks of dask's chunk size
-        (its configuration's array.chunk-size, 128 MiB unless set).
+    chunks : int | tuple | dict | str | None
+        The blocks: an int gives blocks of every channel and that many
+        time points; any other form is dask's (dask.array.core's
+        normalize_chunks): a size per axis such as (16, 5000) (-1 or None
+        for the whole axis), the sizes of every block of each axis,
+        'auto', a byte size such as '64 MiB', a dict by axis ({1: 5000});
+        None gives blocks of every channel and dask's chunk size (its
+        configuration's array.chunk-size, 128 MiB unless set). Sizes are
+        whole numbers: 2.5 raises TypeError.
     channels : list of int | None
         The channels (from 0, in any order, repeats allowed); None for all.
+        Whole numbers: 0.5 raises TypeError.
 
     Returns
     -------
     array : dask.array.Array
         float64 of shape (len(channels), time points the file holds), the
         values of read_raw: in SI units (each channel times the factor of
-        its unit text; codes and unknown units as read), chunked along time
-        only. Each chunk is one positioned read of the file, made by the
+        its unit text; codes and unknown units as read), in blocks of
+        channels and time points. Each block is one positioned read of the
+        file, made by the
         process that computes it: the array pickles as the file's absolute
         path, so dask.distributed workers of this machine (or of any that
         sees the file at that path) read their chunks themselves. A process
@@ -186,6 +209,57 @@ def write_coil_def(raw, fname):
     from ._coils import write_coil_def
 
     write_coil_def(raw, fname)
+
+
+def write_bids(
+    fname, bids_root, subject, task, session=None, run=None, overwrite=False, anonymize=False, line_freq=None
+):
+    """Writes the recording `fname` into the BIDS data set at `bids_root`
+    (made when absent) as MNE's FIF, with the sidecar files BIDS asks for;
+    returns the path of the FIF.
+
+    The recording goes to sub-<subject>[/ses-<session>]/meg/ as
+    sub-<subject>[_ses-<session>]_task-<task>[_run-<run>]_meg.fif (split
+    into _split-01, _split-02, ... past MNE's 2 GB), written through MNE
+    from read_raw, beside its _meg.json (TaskName, SamplingFrequency,
+    PowerLineFrequency: `line_freq` in Hz or "n/a", the header's hardware
+    and software filters, channel counts, RecordingDuration),
+    _channels.tsv (name, type, units, sampling_frequency, low_cutoff,
+    high_cutoff, status: bad for info['bads']), _events.tsv and .json (the
+    codes of the trigger channels as mne.find_events(raw, consecutive=True,
+    shortest_event=1, initial_event=True) finds them, trial_type
+    "trigger/<code>"; the trials and segments of the annotations, trial_type
+    their description) and the session's _coordsystem.json (the frame of
+    the MEG coils, in which the reader gives every position). The data
+    set's dataset_description.json, README and participants.json are
+    written when absent; participants.tsv and the session's _scans.tsv and
+    .json get the subject's and the recording's rows.
+
+    Labels are letters and digits only (ValueError otherwise; a run may be
+    an int). A recording the data set holds already raises
+    FileExistsError unless `overwrite` is True. A recording that read_raw
+    or MNE's save refuses raises before the data set is changed: every file
+    of the recording is made in a scratch folder first and moved in whole.
+
+    With `anonymize`, the FIF is anonymized by MNE's Raw.anonymize (the
+    measurement date shifted to 2000-01-01, names, identifiers, notes,
+    weight and height removed) and its birthday left out too; the
+    participant keeps only the age at the recording and the sex, and
+    scans.tsv marks the recording anonymized, its acq_time shifted.
+    """
+    from ._bids import write_bids
+
+    return write_bids(
+        fname,
+        bids_root,
+        subject,
+        task,
+        session=session,
+        run=run,
+        overwrite=overwrite,
+        anonymize=anonymize,
+        line_freq=line_freq,
+    )
 
 
 def __getattr__(name):

@@ -1,7 +1,9 @@
-"""A recording as a dask array: channels x time points in SI units, chunked
-along time, each chunk one positioned read of the file by path, so that the
-array travels to dask.distributed workers and is read right there."""
+"""A recording as a dask array: channels x time points in SI units, in
+blocks of channels and time points, each block one positioned read of the
+file by path, so that the array travels to dask.distributed workers and is
+read right there."""
 
+import operator
 import os
 import threading
 
@@ -45,7 +47,6 @@ def read_chunk(path, stamp, channels, start, stop, factors):
 
 def to_dask(path, chunks=None, channels=None):
     """The recording at `path` as a dask array (see megread.to_dask)."""
-    import dask
     import dask.array as da
     from dask.base import tokenize
 
@@ -54,29 +55,85 @@ def to_dask(path, chunks=None, channels=None):
         described = recording.channels()
         points = recording.layout()["points_held"]
         stamp = _stamp(where)
-    picks = list(range(len(described))) if channels is None else [int(c) for c in channels]
+    picks = list(range(len(described))) if channels is None else [_whole(c, "channels") for c in channels]
     for c in picks:
         if not 0 <= c < len(described):
             raise ValueError(f"{where}: channel {c} outside 0 to {len(described) - 1}")
     factors = np.array([described[c]["factor"] for c in picks], float)
-    if chunks is None:
-        # dask's own size of a chunk (array.chunk-size, 128 MiB unless
-        # configured otherwise), in float64 values of every channel.
-        from dask.utils import parse_bytes
+    rows, widths = _blocks(chunks, (len(picks), points))
+    name = "megread-" + tokenize(where, stamp, picks, rows, widths)
+    graph = {}
+    first = 0
+    for i, height in enumerate(rows):
+        chans, scale = tuple(picks[first : first + height]), factors[first : first + height]
+        start = 0
+        for j, width in enumerate(widths):
+            graph[name, i, j] = (read_chunk, where, stamp, chans, start, start + width, scale)
+            start += width
+        first += height
+    return da.Array(graph, name, chunks=(rows, widths), dtype=np.float64)
 
+
+def _whole(value, what):
+    """`value` as an int when it is a whole number (an int or numpy's
+    integers, not a bool); TypeError otherwise, as Python's indexing
+    refuses 0.5 rather than cutting it to 0."""
+    if not isinstance(value, (bool, np.bool_)):
+        try:
+            return operator.index(value)
+        except TypeError:
+            pass
+    raise TypeError(f"{what} must be whole numbers, not {value!r}")
+
+
+def _checked(chunks):
+    """`chunks` with every number in it checked to be a whole number: -1
+    (the whole axis) or above 0 for the size of a block, 0 or above in a
+    tuple of block sizes. Texts ('auto', '64 MiB') and None are dask's."""
+    if chunks is None or isinstance(chunks, str):
+        return chunks
+    if isinstance(chunks, np.ndarray) and chunks.ndim:
+        chunks = chunks.tolist()
+    if isinstance(chunks, dict):
+        return {axis: _checked(c) for axis, c in chunks.items()}
+    if isinstance(chunks, (tuple, list)):
+        return tuple(_sizes(c) if isinstance(c, (tuple, list)) else _checked(c) for c in chunks)
+    size = _whole(chunks, "chunks")
+    if size < 1 and size != -1:
+        raise ValueError(
+            f"chunks must be a positive number of channels or time points (-1: all of them), not {chunks!r}"
+        )
+    return size
+
+
+def _sizes(sizes):
+    """Explicit sizes of the blocks of one axis, each a whole number."""
+    checked = tuple(_whole(s, "chunks") for s in sizes)
+    if any(s < 0 for s in checked):
+        raise ValueError(f"chunks must not be negative, not {sizes!r}")
+    return checked
+
+
+def _blocks(chunks, shape):
+    """The heights (channels) and widths (time points) of the blocks of an
+    array of `shape`: None gives blocks of every channel and dask's own
+    chunk size (its configuration's array.chunk-size, 128 MiB unless set);
+    a whole number the time points of a block of every channel; any other
+    form is dask's (a size per axis, 'auto', a dict by axis, the sizes of
+    every block), as dask.array.core.normalize_chunks reads it."""
+    import dask
+    from dask.array.core import normalize_chunks
+    from dask.utils import parse_bytes
+
+    nchan, points = shape
+    if chunks is None:
         size = parse_bytes(dask.config.get("array.chunk-size"))
-        chunks = max(1, size // (8 * max(1, len(picks))))
-    width = int(chunks)
-    if width < 1:
-        raise ValueError(f"chunks must be a positive number of time points, not {chunks!r}")
-    starts = list(range(0, points, width)) or [0]
-    widths = tuple(min(width, points - s) for s in starts)
-    name = "megread-" + tokenize(where, stamp, picks, width)
-    graph = {
-        (name, 0, j): (read_chunk, where, stamp, tuple(picks), s, s + w, factors)
-        for j, (s, w) in enumerate(zip(starts, widths))
-    }
-    return da.Array(graph, name, chunks=((len(picks),), widths), dtype=np.float64)
+        chunks = max(1, size // (8 * max(1, nchan)))
+    chunks = _checked(chunks)
+    if isinstance(chunks, int):
+        chunks = (-1, chunks)
+    rows, widths = normalize_chunks(chunks, shape, dtype=np.float64)
+    return rows, widths
 
 
 def _stamp(path):

@@ -112,6 +112,54 @@ def test_forward_is_the_weighted_sum_over_the_coils(use, tmp_path):
             assert np.linalg.norm(first - summed) / np.linalg.norm(summed) > 0.1, name
 
 
+# A fresh interpreter that has only MNE, a FIF saved from the reader and
+# the coil definitions written beside it: the gain of sphere_forward, saved
+# to argv[3], and its rows; without the definitions, MNE's error.
+FRESH_SESSION = """
+import sys
+import mne
+import numpy as np
+
+raw = mne.io.read_raw_fif(sys.argv[1], verbose=False)
+for chan in raw.info["chs"]:
+    if chan["kind"] == mne.io.constants.FIFF.FIFFV_REF_MEG_CH:
+        chan["kind"] = mne.io.constants.FIFF.FIFFV_MEG_CH
+sphere = mne.make_sphere_model(r0=(0.0, 0.0, 0.0), head_radius=None, verbose=False)
+rr = np.array([[0.0, 0.0, 0.05], [0.03, -0.02, 0.04], [-0.04, 0.03, 0.02], [0.01, 0.05, -0.01]])
+src = mne.setup_volume_source_space(pos=dict(rr=rr, nn=np.tile([0.0, 0.0, 1.0], (4, 1))), verbose=False)
+try:
+    mne.make_forward_solution(raw.info, None, src, sphere, eeg=False, ignore_ref=True, verbose=False)
+except RuntimeError as error:
+    print(error)
+with mne.use_coil_def(sys.argv[2]):
+    fwd = mne.make_forward_solution(raw.info, None, src, sphere, eeg=False, ignore_ref=True, verbose=False)
+np.save(sys.argv[3], fwd["sol"]["data"])
+print(",".join(fwd["sol"]["row_names"]))
+"""
+
+
+def test_a_saved_fif_gets_its_forward_model_in_a_fresh_session(tmp_path):
+    raw = read_coils()
+    fif, coils, gain = tmp_path / "coils_raw.fif", tmp_path / "coils.dat", tmp_path / "gain.npy"
+    raw.save(fif, verbose=False)
+    megread.write_coil_def(raw, coils)
+    with megread.use_coil_def(raw):
+        here = sphere_forward(references_as_sensors(raw.info))
+    done = subprocess.run(
+        [sys.executable, "-c", FRESH_SESSION, str(fif), str(coils), str(gain)],
+        capture_output=True,
+        text=True,
+        check=True,
+        env=dict(os.environ, PYTHONPATH=""),
+    )
+    refused, rows = done.stdout.splitlines()
+    assert refused.startswith("Desired coil definition not found")
+    rows = rows.split(",")
+    assert sorted(rows) == sorted(here)
+    # The same gain, but for the FIF's positions, which are float32.
+    np.testing.assert_allclose(np.load(gain), np.array([here[name] for name in rows]), rtol=1e-5, atol=1e-12)
+
+
 def test_coil_types_are_known_within_the_block_only():
     raw = read_coils()
     with pytest.raises(RuntimeError, match="coil definition not found"):

@@ -42,13 +42,71 @@ def test_to_dask_is_the_read_in_si_units_chunk_by_chunk(name):
     )
 
 
-def test_to_dask_refuses_what_it_cannot_read():
+# Chunks as dask takes them, on 4 channels (of 3) and the 1000 time points
+# of blocks.raw, and the blocks they give: (heights, widths).
+CHUNK_FORMS = [
+    (300, ((4,), (300, 300, 300, 100))),
+    (np.int64(700), ((4,), (700, 300))),
+    ((2, 400), ((2, 2), (400, 400, 200))),
+    ([3, -1], ((3, 1), (1000,))),
+    ((None, 600), ((4,), (600, 400))),
+    (((1, 3), (200, 800)), ((1, 3), (200, 800))),
+    ({0: 1}, ((1,) * 4, (1000,))),
+    ({1: 250}, ((4,), (250,) * 4)),
+    ("auto", ((4,), (1000,))),
+    ((2, "auto"), ((2, 2), (1000,))),
+]
+
+
+@pytest.mark.parametrize("chunks, blocks", CHUNK_FORMS)
+def test_chunks_take_every_form_of_dask_and_each_block_is_one_read(chunks, blocks, monkeypatch):
+    import megread._dask as module
+
+    path = recording("blocks")
+    x = megread.to_dask(path, chunks=chunks, channels=[2, 0, 1, 2])
+    assert x.chunks == blocks
+    reads = []
+    opened = module._recording
+
+    class Counted:
+        def __init__(self, recording):
+            self.recording = recording
+
+        def read_into(self, out, channels, start, stop, factors):
+            reads.append((tuple(channels), start, stop))
+            self.recording.read_into(out, channels, start, stop, factors)
+
+    monkeypatch.setattr(module, "_recording", lambda *args: Counted(opened(*args)))
+    np.testing.assert_array_equal(x.compute(scheduler="sync"), si_read(path, [2, 0, 1, 2]))
+    assert len(reads) == len(blocks[0]) * len(blocks[1])
+
+
+@pytest.mark.parametrize(
+    "arguments, error, message",
+    [
+        (dict(channels=[99]), ValueError, "channel 99 outside"),
+        (dict(channels=[0.5]), TypeError, "channels must be whole numbers, not 0.5"),
+        (dict(channels=[True]), TypeError, "channels must be whole numbers, not True"),
+        (dict(channels=np.array([False])), TypeError, "channels must be whole numbers, not False"),
+        (dict(channels=np.array([1.0])), TypeError, "channels must be whole numbers, not 1.0"),
+        (dict(chunks=0), ValueError, "chunks must be a positive number"),
+        (dict(chunks=-2), ValueError, "chunks must be a positive number"),
+        (dict(chunks=2.5), TypeError, "chunks must be whole numbers, not 2.5"),
+        (dict(chunks=(16, 2.5)), TypeError, "chunks must be whole numbers, not 2.5"),
+        (dict(chunks={1: 2.0}), TypeError, "chunks must be whole numbers, not 2.0"),
+        (dict(chunks=((1, 3), (200.5, 799.5))), TypeError, "chunks must be whole numbers"),
+        (dict(chunks=((1, 3), (700, 700))), ValueError, "Chunks do not add up to shape"),
+        (dict(chunks=(1, 2, 3)), ValueError, "Chunks and shape must be of the same length"),
+    ],
+)
+def test_to_dask_refuses_what_it_cannot_read(arguments, error, message):
+    with pytest.raises(error, match=message):
+        megread.to_dask(recording("blocks"), **arguments)
+
+
+def test_an_absent_file_is_refused():
     with pytest.raises(FileNotFoundError):
         megread.to_dask(data_file("absent.raw"))
-    with pytest.raises(ValueError, match="channel 99 outside"):
-        megread.to_dask(recording("native"), channels=[99])
-    with pytest.raises(ValueError, match="chunks must be a positive number"):
-        megread.to_dask(recording("native"), chunks=0)
 
 
 def test_a_file_changed_under_its_array_is_refused(tmp_path):

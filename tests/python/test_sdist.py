@@ -11,9 +11,11 @@ import tarfile
 
 from conftest import data_file
 
-# What the copy that the sdist is made from leaves out: builds, and what
-# earlier builds left in a tree.
-LEFT_OUT = shutil.ignore_patterns(".git", "build*", "dist", ".venv", "*.egg-info", "__pycache__", "*.so")
+# What the copy that the sdist is made from leaves out: builds, what
+# earlier builds left in a tree, and the tools install-deps.sh put in .cache.
+LEFT_OUT = shutil.ignore_patterns(
+    ".git", ".cache", "build*", "dist", ".venv", "*.egg-info", "__pycache__", "*.so"
+)
 
 
 def build(*args):
