@@ -288,23 +288,39 @@ megreader_recording *megreader_open(const char *path, int mode, megreader_result
     }
 }
 
+// Closing takes the recording's lock, whose failure (std::system_error)
+// has no result to go to: the file then stays open until the process ends.
 void megreader_close(megreader_recording *recording)
 {
-    if (recording != nullptr)
+    if (recording == nullptr)
+        return;
+    try {
         sq_recording_close(recording->recording);
+    } catch (...) {
+    }
 }
 
 void megreader_free(megreader_recording *recording)
 {
     if (recording == nullptr)
         return;
-    sq_recording_free(recording->recording);
+    try {
+        sq_recording_free(recording->recording);
+    } catch (...) {
+    }
     delete recording;
 }
 
+// A lock that cannot be taken counts as closed: no read can use it.
 int megreader_closed(const megreader_recording *recording)
 {
-    return recording == nullptr ? 1 : sq_recording_closed(recording->recording);
+    if (recording == nullptr)
+        return 1;
+    try {
+        return sq_recording_closed(recording->recording);
+    } catch (...) {
+        return 1;
+    }
 }
 
 const megreader_header640 *megreader_header(const megreader_recording *recording)
@@ -324,7 +340,12 @@ megreader_status megreader_layout(const megreader_recording *recording, megreade
         return bad_argument(result, "megreader_layout", "null recording");
     if (out == nullptr)
         return bad_argument(result, "megreader_layout", "null layout");
-    const sq_layout layout = sq_recording_layout(recording->recording);
+    sq_layout layout;
+    try {
+        layout = sq_recording_layout(recording->recording);
+    } catch (...) {
+        return caught(result, "megreader_layout");
+    }
     out->value_width = layout.value_width;
     out->multiplexed = layout.multiplexed;
     out->stride = layout.stride;
@@ -349,7 +370,12 @@ megreader_status megreader_channel(const megreader_recording *recording, int cha
         return bad_argument(result, "megreader_channel", "null channel record");
     sq_result library;
     sq_channel described;
-    const sq_status status = sq_recording_channel(recording->recording, channel, &described, &library);
+    sq_status status;
+    try {
+        status = sq_recording_channel(recording->recording, channel, &described, &library);
+    } catch (...) {
+        return caught(result, "megreader_channel");
+    }
     if (status == SQ_OK) {
         out->kind = described.kind;
         out->coils = described.coils;
@@ -362,18 +388,28 @@ megreader_status megreader_channel(const megreader_recording *recording, int cha
 
 int megreader_trigger(const megreader_recording *recording)
 {
-    return recording == nullptr ? 0 : sq_recording_trigger(recording->recording);
+    if (recording == nullptr)
+        return 0;
+    try {
+        return sq_recording_trigger(recording->recording);
+    } catch (...) {
+        return 0;
+    }
 }
 
 int megreader_segments(const megreader_recording *recording, megreader_span *out, int capacity)
 {
     if (recording == nullptr)
         return -1;
-    sq_span spans[SQ_MAX_SEGMENTS];
-    const int count = sq_recording_segments(recording->recording, spans, SQ_MAX_SEGMENTS);
-    for (int i = 0; out != nullptr && i < count && i < capacity; ++i)
-        out[i] = megreader_span{spans[i].start, spans[i].length, spans[i].pre, spans[i].type, spans[i].quality};
-    return count;
+    try {
+        sq_span spans[SQ_MAX_SEGMENTS];
+        const int count = sq_recording_segments(recording->recording, spans, SQ_MAX_SEGMENTS);
+        for (int i = 0; out != nullptr && i < count && i < capacity; ++i)
+            out[i] = megreader_span{spans[i].start, spans[i].length, spans[i].pre, spans[i].type, spans[i].quality};
+        return count;
+    } catch (...) {
+        return -1;
+    }
 }
 
 int megreader_trials(const megreader_recording *recording, megreader_span *out, int capacity)
@@ -411,8 +447,12 @@ megreader_status megreader_check_readable(const megreader_recording *recording, 
 {
     if (recording == nullptr)
         return bad_argument(result, "megreader_check_readable", "null recording");
-    sq_result library;
-    return from_library(result, sq_recording_check_readable(recording->recording, &library), library);
+    try {
+        sq_result library;
+        return from_library(result, sq_recording_check_readable(recording->recording, &library), library);
+    } catch (...) {
+        return caught(result, "megreader_check_readable");
+    }
 }
 
 megreader_status megreader_read_floats(const megreader_recording *recording, const int *channels, size_t n, int offset,

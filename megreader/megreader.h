@@ -361,7 +361,8 @@ typedef struct megreader_span {
 /* The segments (those in use that have a length) and the trials (those in
  * use) of the recording: writes at most `capacity` spans into `out` and
  * gives how many there are, so a call with capacity 0 (and `out` NULL)
- * counts them. -1 for a NULL recording, or when memory runs out. */
+ * counts them. -1 for a NULL recording, or when they cannot be listed (no
+ * memory). */
 MEGREADER_API int megreader_segments(const megreader_recording *recording, megreader_span *out, int capacity);
 MEGREADER_API int megreader_trials(const megreader_recording *recording, megreader_span *out, int capacity);
 
