@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -201,6 +202,9 @@ megreader_status caught(megreader_result *result, const char *function)
     } catch (const std::bad_alloc &) {
         std::snprintf(message, sizeof message, "%s: not enough memory", function);
         return set_result(result, MEGREADER_NO_MEMORY, ENOMEM, message);
+    } catch (const std::exception &error) {
+        std::snprintf(message, sizeof message, "%s: internal error of the library: %s", function, error.what());
+        return set_result(result, MEGREADER_INTERNAL_ERROR, 0, message);
     } catch (...) {
         std::snprintf(message, sizeof message, "%s: internal error of the library", function);
         return set_result(result, MEGREADER_INTERNAL_ERROR, 0, message);
