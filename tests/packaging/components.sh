@@ -16,7 +16,7 @@ for component in toolbox cli python dev; do
     toolbox) allowed="^$toolbox/" ;;
     cli) allowed='^(bin/megdump|share/man/man1/megdump\.1)$' ;;
     python) allowed='^lib/python[^/]*/[^/]*-packages/megread' ;;
-    dev) allowed='^(include/megreader/|lib/libmegreader\.a$|lib/cmake/megreader/|lib/pkgconfig/megreader\.pc$)' ;;
+    dev) allowed='^(include/megreader/|lib/libmegreader\.(a|so|so\.[0-9.]+)$|lib/cmake/megreader/|lib/pkgconfig/megreader\.pc$)' ;;
     esac
     "$cmake" --install "$build" --component "$component" --prefix "$scratch/$component" >/dev/null
     files "$scratch/$component" >"$scratch/$component.txt"

@@ -1,10 +1,11 @@
 #!/bin/sh
 # A C++ caller against the installed package, both ways: the dev component
 # installed into a scratch prefix, the project of downstream/ built with
-# find_package(megreader) and reader.cpp built with pkg-config's flags, each
-# run on a recording; every installed header compiled on its own; and a
-# project that takes the sources in with add_subdirectory keeps its own
-# build type. reader.cpp is the README's example.
+# find_package(megreader) (over megreader::shared and megreader::megreader)
+# and reader.cpp built with pkg-config's flags, each run on a recording;
+# every installed header compiled on its own; and a project that takes the
+# sources in with add_subdirectory keeps its own build type. reader.cpp is
+# the README's example.
 # Usage: downstream.sh CMAKE BUILD SCRATCH RECORDING_WRITER SOURCE
 set -eu
 cmake=$1 build=$2 scratch=$3 writer=$4 source=$5
@@ -19,19 +20,21 @@ expected="16 channels, 1000 points at 1000 Hz; the first value "
 
 "$cmake" -S "$here/downstream" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null
-out=$(HOME=$scratch/home "$scratch/cmake-build/reader" "$recording" 2>/dev/null | tail -n 1)
-case $out in "$expected"*) ;; *) echo "find_package build printed: $out"; exit 1 ;; esac
+for program in reader reader_static; do
+    out=$(HOME=$scratch/home "$scratch/cmake-build/$program" "$recording" 2>/dev/null | tail -n 1)
+    case $out in "$expected"*) ;; *) echo "find_package build of $program printed: $out"; exit 1 ;; esac
+done
 
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs megreader)
 [ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion megreader)" = "$MEG_PROJECT_VERSION" ]
 # shellcheck disable=SC2086
 c++ -std=c++17 -o "$scratch/reader-pc" "$here/downstream/reader.cpp" $flags
-out=$(HOME=$scratch/home "$scratch/reader-pc" "$recording" 2>/dev/null | tail -n 1)
+out=$(HOME=$scratch/home LD_LIBRARY_PATH=$prefix/lib "$scratch/reader-pc" "$recording" 2>/dev/null | tail -n 1)
 case $out in "$expected"*) ;; *) echo "pkg-config build printed: $out"; exit 1 ;; esac
 
 # Each header stands on its own with the one include root.
 count=0
-for header in $(cd "$prefix/include" && find megreader -name '*.h' | sort); do
+for header in $(cd "$prefix/include" && find megreader -name '*.h' -o -name '*.hpp' | sort); do
     printf '#include <%s>\n' "$header" | c++ -std=c++17 -fsyntax-only -I"$prefix/include" -x c++ - ||
         { echo "$header does not compile on its own"; exit 1; }
     count=$((count + 1))
