@@ -1,6 +1,7 @@
 // A recording opened once: its header read through the dispatcher, every
 // request checked before the sample reader sees it, reads side by side under
-// a shared lock that only closing takes alone.
+// a shared lock that only closing takes alone, and that keeps new reads out
+// while a close waits.
 #include "data/sq_recording.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "data/sq_lib_file.h"
 #include "data/sq_read_common.h"
 #include "header/sq_lib_header.h"
+#include "support/rk_fair_lock.h"
 #include "support/rk_platform.h"
 #include "support/rk_stream.h"
 
@@ -26,7 +28,7 @@ struct sq_recording {
     std::FILE *file = nullptr;
     header640 header;
     long long size = -1;  // bytes of the file when it was opened; -1 when unknown
-    mutable std::shared_mutex lock;
+    mutable rk_fair_lock lock;
 };
 
 using sq_read_detail::block_stride;
@@ -219,7 +221,7 @@ void sq_recording_close(sq_recording *r)
 {
     if (r == nullptr)
         return;
-    std::unique_lock<std::shared_mutex> alone(r->lock);
+    std::unique_lock<rk_fair_lock> alone(r->lock);
     if (r->file != nullptr)
         std::fclose(r->file);
     r->file = nullptr;
@@ -233,7 +235,7 @@ void sq_recording_free(sq_recording *r)
 
 int sq_recording_closed(const sq_recording *r)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
     return r->file == nullptr ? 1 : 0;
 }
 
@@ -318,7 +320,7 @@ sq_status sq_recording_check(const sq_recording *r, const int *channels, std::si
 sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
                                    float *out, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
     if (r->file == nullptr)
         return refuse_closed(r, result);
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
@@ -338,7 +340,7 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
 sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
                                     double *out, sq_order order, const double *factors, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
     if (r->file == nullptr)
         return refuse_closed(r, result);
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
@@ -394,7 +396,7 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
 sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels, int n, int offset, int npoints,
                                       double *matrix, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
     if (r->file == nullptr)
         return refuse_closed(r, result);
     rk_read_error_scope reads;
@@ -407,7 +409,7 @@ sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels
 sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffers, int n, const int *channels,
                                            int offset, int npoints, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
     if (r->file == nullptr)
         return refuse_closed(r, result);
     rk_read_error_scope reads;

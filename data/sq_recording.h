@@ -50,8 +50,10 @@ sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *
 const char *sq_cannot_open_text(int error);
 
 // Closes the file, after any read under way on another thread has ended;
-// reads afterwards give SQ_CLOSED. The header stays. Closing again does
-// nothing.
+// reads that begin while it waits wait for it, and reads afterwards give
+// SQ_CLOSED. The header stays. Closing again does nothing. A child of
+// fork() reads and closes its copy as the parent would, whatever the
+// parent's threads were doing at the fork.
 void sq_recording_close(sq_recording *recording);
 // Closes and frees the recording; null does nothing.
 void sq_recording_free(sq_recording *recording);

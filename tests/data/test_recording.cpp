@@ -1,8 +1,10 @@
 // The library's recording: reads side by side under its shared lock, close
-// waiting for them, doubles in both orders equal to the float rows, and the
+// waiting for them and not for threads that keep reading, a child of fork()
+// that reads and closes, doubles in both orders equal to the float rows, and the
 // channel table, trigger channel and segments of a written header.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -15,6 +17,11 @@
 #include "support/sq_message.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -194,3 +201,92 @@ TEST_F(Recording, RequestsOutsideTheRecordingAreRefusedWithTheirCause)
 }
 
 }  // namespace
+
+namespace {
+
+// Threads that read one time point again and again, as fast as they can,
+// each at most `bound` times or until the recording is closed: how many
+// of them saw it closed.
+struct Readers {
+    explicit Readers(sq_recording *recording, int threads, int bound)
+    {
+        for (int k = 0; k < threads; ++k)
+            done.push_back(std::async(std::launch::async, [recording, k, bound, this] {
+                const int channel = 1 + k % 4;
+                float value;
+                for (int i = 0; i < bound; ++i) {
+                    if (i == 0)
+                        ++started;
+                    const sq_status status =
+                        sq_recording_read_floats(recording, &channel, 1, i % 3000, 1, &value, nullptr);
+                    if (status == SQ_CLOSED)
+                        return true;
+                    if (status != SQ_OK)
+                        return false;
+                }
+                return false;
+            }));
+    }
+
+    int saw_closed()
+    {
+        int count = 0;
+        for (auto &d : done)
+            count += d.get() ? 1 : 0;
+        return count;
+    }
+
+    std::atomic<int> started{0};
+    std::vector<std::future<bool>> done;
+};
+
+}  // namespace
+
+// A close waits only for the reads under way: threads that keep reading do
+// not keep it out, so every one of them sees the recording closed long
+// before it has made all its reads.
+TEST_F(Recording, CloseGetsInWhileThreadsKeepReading)
+{
+    for (int threads : {4, 8}) {
+        Handle r = open(path);
+        Readers readers(r.get(), threads, 2000000);
+        while (readers.started < threads)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sq_recording_close(r.get());
+        EXPECT_EQ(readers.saw_closed(), threads) << threads << " threads";
+    }
+}
+
+#ifndef _WIN32
+// A child of fork() reads and closes its copy while the parent's threads
+// go on reading theirs: the lock the child got is free.
+TEST_F(Recording, AChildOfForkReadsAndCloses)
+{
+    Handle r = open(path);
+    Readers readers(r.get(), 4, 2000000);
+    while (readers.started < 4)
+        std::this_thread::yield();
+    int forks_left = 20;
+    int children_ok = 0;
+    for (; forks_left > 0; --forks_left) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(10);  // a child that hangs ends, and the parent sees it
+            float value = 0;
+            const int channel = 2;
+            const bool read = sq_recording_read_floats(r.get(), &channel, 1, 7, 1, &value, nullptr) == SQ_OK &&
+                              value == static_cast<float>(fixtures::sample_pattern(2, 7));
+            sq_recording_close(r.get());
+            _exit(read && sq_recording_closed(r.get()) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        children_ok += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    sq_recording_close(r.get());
+    EXPECT_EQ(readers.saw_closed(), 4);
+    EXPECT_EQ(children_ok, 20);
+}
+#endif
