@@ -14,11 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
+#include "support/rk_fair_lock.h"
 #include "support/rk_replace.h"
 #include "support/sq_message.h"
 
@@ -37,6 +42,73 @@ namespace py = pybind11;
 namespace {
 
 using Recording = sq_recording;
+
+// Takes the GIL back after work without it. At the interpreter's exit a
+// daemon thread that asks for the GIL is ended by Python (pthread_exit on
+// POSIX), and that thread's unwinding through a destructor (noexcept)
+// would end the whole process (std::terminate): this thread waits for the
+// process to end instead, and is never in a destructor when Python ends it.
+void take_gil_back(PyThreadState *state)
+{
+#if PY_VERSION_HEX >= 0x030D0000
+    const bool ending = Py_IsFinalizing() != 0;
+#else
+    const bool ending = _Py_IsFinalizing() != 0;
+#endif
+    while (ending)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    PyEval_RestoreThread(state);
+}
+
+// Runs `work` without the GIL and gives what it gives, or raises what it
+// raised once the GIL is back.
+template <typename Work>
+auto without_gil(Work &&work) -> decltype(work())
+{
+    std::exception_ptr failure;
+    PyThreadState *state = PyEval_SaveThread();
+    if constexpr (std::is_void_v<decltype(work())>) {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        take_gil_back(state);
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        std::optional<decltype(work())> result;
+        try {
+            result.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        take_gil_back(state);
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*result);
+    }
+}
+
+// A whole number given for `what`: an int or what stands for one
+// (operator.index takes it: numpy's integers, bool), never a float, a
+// Fraction or a Decimal, which would be cut to one. Raises TypeError for
+// those, OverflowError past 64 bits.
+long long whole_number(const py::handle &value, const char *what)
+{
+    PyObject *index = PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(what) + " must be a whole number (an int), not " +
+                             std::string(py::str(py::type::of(value).attr("__name__"))) + " " +
+                             std::string(py::repr(value)));
+    }
+    const long long number = PyLong_AsLongLong(index);
+    Py_DECREF(index);
+    if (number == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    return number;
+}
 
 // Raises OSError(error, text, path), which is the subclass of the errno.
 [[noreturn]] void throw_os_error(int error, const char *text, const py::object &path)
@@ -217,11 +289,10 @@ Handle open(const py::object &path)
     Messages messages;
     sq_result result;
     Handle recording(nullptr, &sq_recording_free);
-    {
-        py::gil_scoped_release unlocked;
+    recording.reset(without_gil([&] {
         const sq_message_scope scope(&Messages::receive, &messages);
-        recording.reset(sq_recording_open(name.c_str(), SQ_OPEN_RECORDING, &result));
-    }
+        return sq_recording_open(name.c_str(), SQ_OPEN_RECORDING, &result);
+    }));
     messages.emit();
     if (!recording)
         throw_python(result, path);
@@ -294,9 +365,11 @@ py::list span_list(const Recording &recording, bool trials)
 }
 
 // A request of channels (from 0; None for all of them) over time points
-// start to stop - 1 (stop None for the end of the recording).
-using Channels = std::optional<std::vector<long long>>;
-using Stop = std::optional<long long>;
+// start to stop - 1 (stop None for the end of the recording), as the caller
+// gave them: whole numbers are taken, anything else refused.
+using Channels = py::object;
+using Stop = py::object;
+using Start = py::object;
 
 struct Request {
     std::vector<int> numbers;  // from 1, as the recording counts them
@@ -305,25 +378,33 @@ struct Request {
     std::size_t width() const { return static_cast<std::size_t>(stop - start); }
 };
 
-// Checks a request against an open recording.
-Request check_request(const Recording &recording, const Channels &channels, long long start, const Stop &last)
+// Checks a request against an open recording, before anything is
+// allocated for it: a span the file does not hold (a header that claims
+// more time points than the file has) is refused as a file cut short.
+Request check_request(const Recording &recording, const Channels &channels, const Start &first, const Stop &last)
 {
     const int nchan = sq_recording_header(&recording)->nchan;
     const long long points = sq_points_stored(*sq_recording_header(&recording));
-    const long long stop = last.value_or(points);
+    const long long start = whole_number(first, "start");
+    const long long stop = last.is_none() ? points : whole_number(last, "stop");
     const std::string name = sq_recording_path(&recording);
     sq_result result;
     // Samples without a reader are the cause, before any request is.
     if (sq_recording_check_readable(&recording, &result) != SQ_OK)
         throw py::value_error(result.message);
     std::vector<int> numbers;
-    if (!channels) {
+    if (channels.is_none()) {
         // A count past the table is refused when the samples are read.
         for (int c = 1; c <= std::min(nchan, SQ_MAX_CHANNELS); ++c)
             numbers.push_back(c);
     } else {
-        numbers.reserve(channels->size());
-        for (long long c : *channels) {
+        if (!PySequence_Check(channels.ptr()) || PyUnicode_Check(channels.ptr()) || PyBytes_Check(channels.ptr()))
+            throw py::type_error("channels must be a sequence of whole numbers or None, not " +
+                                 std::string(py::str(py::type::of(channels).attr("__name__"))));
+        const py::sequence list = py::reinterpret_borrow<py::sequence>(channels);
+        numbers.reserve(list.size());
+        for (const py::handle item : list) {
+            const long long c = whole_number(item, "a channel");
             if (c < 0 || c >= nchan)
                 throw py::value_error(name + ": channel " + std::to_string(c) + " outside 0 to " +
                                       std::to_string(nchan - 1) + " (the recording has " + std::to_string(nchan) +
@@ -335,6 +416,9 @@ Request check_request(const Recording &recording, const Channels &channels, long
         throw py::value_error(name + ": start " + std::to_string(start) + " and stop " + std::to_string(stop) +
                               " do not mark a span within the recording's " + std::to_string(points) +
                               " time points (0 <= start <= stop <= " + std::to_string(points) + ")");
+    if (sq_recording_check(&recording, numbers.data(), numbers.size(), static_cast<int>(start),
+                           static_cast<int>(stop - start), &result) != SQ_OK)
+        throw_failure(recording, result);
     return Request{std::move(numbers), start, stop};
 }
 
@@ -474,18 +558,25 @@ sq_status read_in_pieces(const Recording &recording, const Request &request, dou
 // times factors[k] when `factors` is given, without the GIL: reads of one
 // recording from several threads run at once. A KeyboardInterrupt (or
 // whatever a signal handler raises) on the main thread stops the read
-// between its pieces and is raised.
-void read_values(const Recording &recording, const Request &request, double *values, const double *factors)
+// between its pieces and is raised. With a `gate`, the read holds it shared
+// from its first piece to its last, so that a close waits for the whole
+// read; it is entered with the GIL still held when that needs no wait, so
+// a read begun before a close is under way when the close starts.
+void read_values(const Recording &recording, const Request &request, double *values, const double *factors,
+                 rk_fair_lock *gate = nullptr)
 {
     Messages messages;
     Interrupts interrupts;
     sq_result result;
-    sq_status status;
-    {
-        py::gil_scoped_release unlocked;
+    const bool entered = gate != nullptr && gate->try_lock_shared();
+    const sq_status status = without_gil([&] {
+        if (gate != nullptr && !entered)
+            gate->lock_shared();
+        const std::shared_lock<rk_fair_lock> held =
+            gate != nullptr ? std::shared_lock<rk_fair_lock>(*gate, std::adopt_lock) : std::shared_lock<rk_fair_lock>();
         const sq_message_scope scope(&Messages::receive, &messages);
-        status = read_in_pieces(recording, request, values, factors, interrupts, &result);
-    }
+        return read_in_pieces(recording, request, values, factors, interrupts, &result);
+    });
     messages.emit();
     interrupts.raise_pending();
     if (status != SQ_OK)
@@ -493,18 +584,19 @@ void read_values(const Recording &recording, const Request &request, double *val
 }
 
 // Samples of a request of an open recording as a new array.
-py::array_t<double> samples(const Recording &recording, const Channels &channels, long long start, const Stop &stop)
+py::array_t<double> samples(const Recording &recording, const Channels &channels, const Start &start, const Stop &stop,
+                            rk_fair_lock *gate = nullptr)
 {
     const Request request = check_request(recording, channels, start, stop);
     py::array_t<double> out({request.numbers.size(), request.width()});
-    read_values(recording, request, out.mutable_data(), nullptr);
+    read_values(recording, request, out.mutable_data(), nullptr, gate);
     return out;
 }
 
 // Samples of a request of an open recording, times `factors`, written
 // into `out`: a writable C-contiguous float64 array of their shape.
-void samples_into(const Recording &recording, py::array out, const Channels &channels, long long start,
-                  const Stop &stop, const py::array_t<double, py::array::c_style> &factors)
+void samples_into(const Recording &recording, py::array out, const Channels &channels, const Start &start,
+                  const Stop &stop, const py::array_t<double, py::array::c_style> &factors, rk_fair_lock *gate)
 {
     const Request request = check_request(recording, channels, start, stop);
     const std::size_t rows = request.numbers.size();
@@ -518,19 +610,21 @@ void samples_into(const Recording &recording, py::array out, const Channels &cha
                               std::to_string(out.shape(1)) + ")");
     if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
         throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) + ")");
-    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data());
+    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data(), gate);
 }
 
 py::dict read_header(const py::object &path, bool all_entries) { return header_dict(*open(path), all_entries); }
 
-py::array_t<double> read_samples(const py::object &path, const Channels &channels, long long start, const Stop &stop)
+py::array_t<double> read_samples(const py::object &path, const Channels &channels, const Start &start, const Stop &stop)
 {
     return samples(*open(path), channels, start, stop);
 }
 
 // megread.Recording: one open recording whose header is read once. Reads
-// run without the GIL and side by side, under the library's shared lock;
-// close waits for the reads under way, with the GIL released.
+// run without the GIL and side by side, each holding the recording's gate
+// shared from its first piece to its last; close takes the gate alone,
+// with the GIL released, so it waits for the reads under way (and reads
+// that begin meanwhile wait for it).
 class OpenRecording {
 public:
     explicit OpenRecording(const py::object &path)
@@ -549,21 +643,23 @@ public:
     py::list segments() { return span_list(recording(), false); }
     py::list trials() { return span_list(recording(), true); }
 
-    py::array_t<double> read(const Channels &channels, long long start, const Stop &stop)
+    py::array_t<double> read(const Channels &channels, const Start &start, const Stop &stop)
     {
-        return samples(recording(), channels, start, stop);
+        return samples(recording(), channels, start, stop, &gate_);
     }
 
-    void read_into(py::array out, const Channels &channels, long long start, const Stop &stop,
+    void read_into(py::array out, const Channels &channels, const Start &start, const Stop &stop,
                    const py::array_t<double, py::array::c_style> &factors)
     {
-        samples_into(recording(), std::move(out), channels, start, stop, factors);
+        samples_into(recording(), std::move(out), channels, start, stop, factors, &gate_);
     }
 
     void close()
     {
-        py::gil_scoped_release unlocked;
-        sq_recording_close(recording_.get());
+        without_gil([this] {
+            const std::lock_guard<rk_fair_lock> alone(gate_);
+            sq_recording_close(recording_.get());
+        });
     }
 
     bool closed() const { return sq_recording_closed(recording_.get()) != 0; }
@@ -600,6 +696,7 @@ private:
     Handle recording_;
     std::string name_;
     std::string where_;
+    rk_fair_lock gate_;
 };
 
 // Writes `data` in place of the file at `path` (str, bytes or os.PathLike)
@@ -615,8 +712,7 @@ void replace_file(const py::object &path, const py::bytes &data)
     const std::string bytes = data;
     bool ok = false;
     int error = 0;
-    {
-        py::gil_scoped_release unlocked;
+    without_gil([&] {
         errno = 0;
         rk_replacement out(name.c_str());
         ok = out.stream() != nullptr;
@@ -630,7 +726,7 @@ void replace_file(const py::object &path, const py::bytes &data)
             ok = false;
             error = errno;
         }
-    }
+    });
     if (ok)
         return;
     if (error == 0)
@@ -643,6 +739,11 @@ void replace_file(const py::object &path, const py::bytes &data)
 PYBIND11_MODULE(_megread, m)
 {
     m.doc() = "Headers and samples of MEG recordings of every recognised format.";
+    // NumPy's C interface, set up here on the importing thread: set up by
+    // the first array, it would be under a C++ guard while NumPy imports,
+    // and a second thread holding the GIL at that guard would wait forever.
+    py::detail::npy_api::get();
+    py::array_t<double>(0);
     m.attr("__version__") = MEGREADER_VERSION;
     m.def("read_header", &read_header, py::arg("path"), py::kw_only(), py::arg("all_entries") = false,
           R"(Reads the header of the recording at `path` as a dict.
@@ -674,8 +775,11 @@ Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording, for a channel outside 0 to
 nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
-reader, a file cut short). Ctrl-C stops a read on the main thread within
-one piece of it (about 1 MiB of the file) and raises KeyboardInterrupt.)");
+reader, a file cut short, before anything is allocated for the result),
+TypeError for channels, start or stop that are not whole numbers (ints, or
+numpy's integers; a float is never cut to one). Ctrl-C stops a read on the
+main thread within one piece of it (about 1 MiB of the file) and raises
+KeyboardInterrupt.)");
 
     m.def(
         "unit_of",
@@ -709,8 +813,8 @@ read() then give what read_header and read_samples would, without opening
 the file again; layout(), channels(), trigger(), segments() and trials()
 give what the library says of the recording. Reads from several threads run
 at the same time. close() (or the end of a with block) waits for the reads
-under way and closes the file; every call on a closed recording but close()
-raises ValueError. A Recording pickles as its absolute path: unpickled, in
+under way, keeping new ones waiting, and closes the file; every call on a
+closed recording but close() raises ValueError. A Recording pickles as its absolute path: unpickled, in
 this process or another one (a dask.distributed worker, say), it opens the
 file again; a closed one cannot be pickled.)")
         .def(py::init<const py::object &>(), py::arg("path"))
