@@ -28,6 +28,9 @@ struct sq_recording {
     std::FILE *file = nullptr;
     header640 header;
     long long size = -1;  // bytes of the file when it was opened; -1 when unknown
+    bool identified = false;
+    rk_file_identity identity{};  // of the file opened, when identified
+    bool expects = false;         // reads check that the file is still `identity`
     mutable rk_fair_lock lock;
 };
 
@@ -65,6 +68,35 @@ sq_status ok(sq_result *result)
 sq_status refuse_closed(const sq_recording *r, sq_result *result)
 {
     return fail(result, SQ_CLOSED, 0, "%s: I/O operation on a closed recording", r->path.c_str());
+}
+
+sq_status another_file(const sq_recording *r, sq_result *result)
+{
+    return fail(result, SQ_CHANGED, 0,
+                "%s: not the file the recording was: another file took its name, or its bytes changed",
+                r->path.c_str());
+}
+
+// Whether the open file is still the one expected, when one is.
+sq_status same_file(const sq_recording *r, sq_result *result)
+{
+    if (!r->expects)
+        return SQ_OK;
+    rk_file_identity now;
+    if (!rk_identity_of(fileno(r->file), &now)) {
+        const int error = errno;
+        return fail(result, SQ_READ_FAILED, error, "%s: %s", r->path.c_str(), std::strerror(error));
+    }
+    return rk_same_identity(now, r->identity) ? SQ_OK : another_file(r, result);
+}
+
+// The checks of every read: the recording is open and its file the one
+// expected.
+sq_status open_and_same(const sq_recording *r, sq_result *result)
+{
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    return same_file(r, result);
 }
 
 sq_status readable(const sq_recording *r, sq_result *result)
@@ -213,6 +245,7 @@ sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *
         return nullptr;
     }
     r->size = rk_stream_size(r->file);
+    r->identified = rk_identity_of(fileno(r->file), &r->identity);
     ok(result);
     return r.release();
 }
@@ -237,6 +270,25 @@ int sq_recording_closed(const sq_recording *r)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
     return r->file == nullptr ? 1 : 0;
+}
+
+bool sq_recording_identity(const sq_recording *r, rk_file_identity *identity)
+{
+    if (!r->identified)
+        return false;
+    *identity = r->identity;
+    return true;
+}
+
+sq_status sq_recording_expect(sq_recording *r, const rk_file_identity &identity, sq_result *result)
+{
+    std::unique_lock<rk_fair_lock> alone(r->lock);
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    if (!r->identified || !rk_same_identity(r->identity, identity))
+        return another_file(r, result);
+    r->expects = true;
+    return ok(result);
 }
 
 const header640 *sq_recording_header(const sq_recording *r) { return &r->header; }
@@ -321,8 +373,8 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
                                    float *out, sq_result *result)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     float *buffers[SQ_MAX_READ_CHANNELS];
@@ -341,8 +393,8 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
                                     double *out, sq_order order, const double *factors, sq_result *result)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     if (n == 0 || npoints == 0)
@@ -397,8 +449,8 @@ sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels
                                       double *matrix, sq_result *result)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     rk_read_error_scope reads;
     sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
@@ -410,8 +462,8 @@ sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffer
                                            int offset, int npoints, sq_result *result)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     rk_read_error_scope reads;
     sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
