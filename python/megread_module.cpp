@@ -620,6 +620,42 @@ py::array_t<double> read_samples(const py::object &path, const Channels &channel
     return samples(*open(path), channels, start, stop);
 }
 
+// A file's identity as Python holds it: (device, file number, size,
+// modification time, change time), ints; None when it cannot be told.
+py::object identity_tuple(const rk_file_identity &i)
+{
+    return py::make_tuple(i.device, i.file, i.size, i.modified, i.changed);
+}
+
+rk_file_identity identity_from(const py::handle &value)
+{
+    const py::tuple t = py::reinterpret_borrow<py::object>(value).cast<py::tuple>();
+    if (t.size() != 5)
+        throw py::value_error("an identity is a tuple of 5 ints, as Recording.identity() gives it");
+    return rk_file_identity{t[0].cast<unsigned long long>(), t[1].cast<unsigned long long>(), t[2].cast<long long>(),
+                            t[3].cast<long long>(), t[4].cast<long long>()};
+}
+
+// The identity of the file at `path` now, as Recording.identity() gives
+// that of the file a recording opened.
+py::object identity_of(const py::object &path)
+{
+    PyObject *encoded = nullptr;
+    if (PyUnicode_FSConverter(path.ptr(), &encoded) == 0)
+        throw py::error_already_set();
+    const std::string name = py::reinterpret_steal<py::bytes>(encoded);
+    rk_file_identity identity;
+    int error = 0;
+    const bool known = without_gil([&] {
+        const bool found = rk_identity_of_path(name.c_str(), &identity);
+        error = errno;
+        return found;
+    });
+    if (!known)
+        throw_os_error(error, std::strerror(error), path);
+    return identity_tuple(identity);
+}
+
 // megread.Recording: one open recording whose header is read once. Reads
 // run without the GIL and side by side, each holding the recording's gate
 // shared from its first piece to its last; close takes the gate alone,
@@ -627,9 +663,20 @@ py::array_t<double> read_samples(const py::object &path, const Channels &channel
 // that begin meanwhile wait for it).
 class OpenRecording {
 public:
-    explicit OpenRecording(const py::object &path)
+    explicit OpenRecording(const py::object &path, const py::object &identity = py::none())
         : recording_(open(path)), name_(sq_recording_path(recording_.get())), where_(absolute(name_))
     {
+        if (identity.is_none())
+            return;
+        sq_result result;
+        if (sq_recording_expect(recording_.get(), identity_from(identity), &result) != SQ_OK)
+            throw_failure(*recording_, result);
+    }
+
+    py::object identity() const
+    {
+        rk_file_identity i;
+        return sq_recording_identity(recording_.get(), &i) ? identity_tuple(i) : py::none();
     }
 
     py::dict header(bool all_entries) { return header_dict(recording(), all_entries); }
@@ -667,7 +714,8 @@ public:
     const std::string &name() const { return name_; }
 
     // What a pickle holds: the absolute path, which names the same file
-    // from any working folder and in any process of this machine.
+    // from any working folder and in any process of this machine, and the
+    // identity of the file, which the unpickled recording must find there.
     py::tuple state() const
     {
         if (closed())
@@ -675,7 +723,7 @@ public:
         PyObject *path = PyUnicode_DecodeFSDefaultAndSize(where_.data(), static_cast<Py_ssize_t>(where_.size()));
         if (path == nullptr)
             throw py::error_already_set();
-        return py::make_tuple(py::reinterpret_steal<py::str>(path));
+        return py::make_tuple(py::reinterpret_steal<py::str>(path), identity());
     }
 
 private:
@@ -800,6 +848,8 @@ stays a link (the file it names is replaced), an existing file keeps its
 owner, group and mode, and a write that fails leaves the old file byte for
 byte. Raises OSError (of the subclass of its errno) when the file cannot be
 written.)");
+    m.def("identity_of", &identity_of, py::arg("path"),
+          "The identity of the file at `path`, as Recording.identity() gives it; raises OSError.");
     m.def(
         "kind_of_type",
         [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
@@ -814,10 +864,21 @@ the file again; layout(), channels(), trigger(), segments() and trials()
 give what the library says of the recording. Reads from several threads run
 at the same time. close() (or the end of a with block) waits for the reads
 under way, keeping new ones waiting, and closes the file; every call on a
-closed recording but close() raises ValueError. A Recording pickles as its absolute path: unpickled, in
-this process or another one (a dask.distributed worker, say), it opens the
-file again; a closed one cannot be pickled.)")
-        .def(py::init<const py::object &>(), py::arg("path"))
+closed recording but close() raises ValueError.
+
+Recording(path, identity) is tied to the identity() of an earlier
+recording of the file: it raises ValueError when the file at `path` is
+another one (one put in its place, even of the same size and modification
+time, as cp -p and rsync -a leave it), and so does each read once the file
+changes or another takes its name. A Recording pickles as its absolute
+path and identity: unpickled, in this process or another one (a
+dask.distributed worker, say), it opens the file again, tied to it; a
+closed one cannot be pickled.)")
+        .def(py::init<const py::object &, const py::object &>(), py::arg("path"), py::arg("identity") = py::none())
+        .def("identity", &OpenRecording::identity,
+             R"(What tells the file opened from another: a tuple of ints (device, file
+number, size, modification and change times; on Windows volume, file index,
+size, last write and change times), or None when the system cannot tell.)")
         .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
              "The header as a dict, as read_header gives it.")
         .def("layout", &OpenRecording::layout,
@@ -859,9 +920,10 @@ reads.)")
         .def("__exit__", [](OpenRecording &r, const py::args &) { r.close(); })
         .def(py::pickle([](const OpenRecording &r) { return r.state(); },
                         [](const py::tuple &state) {
-                            if (state.size() != 1)
-                                throw py::value_error("a Recording is unpickled from its path alone");
-                            return std::make_unique<OpenRecording>(state[0]);
+                            if (state.size() != 1 && state.size() != 2)
+                                throw py::value_error("a Recording is unpickled from its path and identity");
+                            return std::make_unique<OpenRecording>(
+                                state[0], state.size() == 2 ? py::object(state[1]) : py::object(py::none()));
                         }))
         .def("__repr__", [](OpenRecording &r) {
             PyObject *name =
