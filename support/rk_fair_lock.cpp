@@ -43,13 +43,13 @@ void rk_fair_lock::lock()
     s.alone = true;
 }
 
+// Waiters are woken with the mutex held: once it is let go, the lock may be
+// destroyed by a thread that took it next (its last user).
 void rk_fair_lock::unlock()
 {
     State &s = state();
-    {
-        const std::lock_guard<std::mutex> held(s.mutex);
-        s.alone = false;
-    }
+    const std::lock_guard<std::mutex> held(s.mutex);
+    s.alone = false;
     s.changed.notify_all();
 }
 
@@ -74,11 +74,7 @@ bool rk_fair_lock::try_lock_shared()
 void rk_fair_lock::unlock_shared()
 {
     State &s = state();
-    bool last;
-    {
-        const std::lock_guard<std::mutex> held(s.mutex);
-        last = --s.readers == 0 && s.waiting != 0;
-    }
-    if (last)
+    const std::lock_guard<std::mutex> held(s.mutex);
+    if (--s.readers == 0 && s.waiting != 0)
         s.changed.notify_all();
 }
