@@ -338,6 +338,11 @@ TEST_F(Recording, AnotherFileOfTheSameSizeAndTimeIsRefused)
         {Replaced::written_in_place, SQ_CHANGED, SQ_CHANGED},
     };
     for (const Case &c : cases) {
+#ifdef _WIN32
+        // Windows renames nothing over a file that is open.
+        if (c.how == Replaced::renamed_over)
+            continue;
+#endif
         fixtures::write_recording(path, *header);
         Handle first = open(path);
         rk_file_identity identity;
