@@ -9,7 +9,7 @@
 
 #include "../header/header640.h"
 #include "../header/sq_channels.h"
-#include "../support/rk_platform.h"
+#include "../support/rk_file_identity.h"
 
 // What a call ended with.
 enum sq_status {

@@ -34,6 +34,7 @@
 #include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
 #include "support/rk_fair_lock.h"
+#include "support/rk_platform.h"
 #include "support/rk_replace.h"
 #include "support/sq_message.h"
 

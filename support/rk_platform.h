@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/rk_file_identity.h"
+
 // Windows has no ESTALE; the INI library gives it for a file that changed
 // since it was read.
 #ifndef ESTALE
@@ -146,22 +148,7 @@ bool rk_local_time(std::time_t when, std::tm *local);
 // The machine's physical memory in bytes; 0 when it cannot be told.
 double rk_physical_memory();
 
-// What tells a file from another that took its name or its bytes (one
-// renamed over it, or written into it with its times set back, as cp -p,
-// rsync -a and tar x do): its device and file number, size, and times of
-// last modification and of last change, which no user can set back (on
-// Windows: its volume, file index, size, last write and change times).
-struct rk_file_identity {
-    unsigned long long device;
-    unsigned long long file;
-    long long size;
-    long long modified;  // nanoseconds (100 on Windows) since the system's epoch
-    long long changed;
-};
-
-bool rk_same_identity(const rk_file_identity &a, const rk_file_identity &b);
-
-// The identity of the open file `fd`, or of the file `path` names (links
+// The identity (support/rk_file_identity.h) of the open file `fd`, or of the file `path` names (links
 // followed); false with errno set when it cannot be told.
 bool rk_identity_of(int fd, rk_file_identity *identity);
 bool rk_identity_of_path(const char *path, rk_file_identity *identity);

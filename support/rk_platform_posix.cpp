@@ -507,12 +507,6 @@ bool address_space_room(double *room)
 
 }  // namespace
 
-bool rk_same_identity(const rk_file_identity &a, const rk_file_identity &b)
-{
-    return a.device == b.device && a.file == b.file && a.size == b.size && a.modified == b.modified &&
-           a.changed == b.changed;
-}
-
 bool rk_identity_of(int fd, rk_file_identity *identity)
 {
     struct stat info;

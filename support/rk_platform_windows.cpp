@@ -577,12 +577,6 @@ bool identity_of_handle(HANDLE handle, rk_file_identity *identity)
 
 }  // namespace
 
-bool rk_same_identity(const rk_file_identity &a, const rk_file_identity &b)
-{
-    return a.device == b.device && a.file == b.file && a.size == b.size && a.modified == b.modified &&
-           a.changed == b.changed;
-}
-
 bool rk_identity_of(int fd, rk_file_identity *identity)
 {
     return identity != nullptr && identity_of_handle(handle_of(fd), identity);

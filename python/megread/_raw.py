@@ -19,7 +19,7 @@ from mne.utils import logger, verbose, warn
 from ._coils import frame_around, place_coils
 from ._compat import writable
 from ._dig import digitisation
-from ._megread import Recording
+from ._megread import Recording, identity_of
 from ._megread import unit_of as _unit_of
 
 # MNE's channel type of each kind the library gives a channel: the trigger
@@ -443,13 +443,13 @@ class RawMegread(BaseRaw):
         """What tells this Raw from another for dask (client.submit,
         dask.delayed): MNE's hash of its data once loaded; of a lazy Raw,
         which MNE cannot hash, its pickle (info, span, annotations and
-        files by path) and the modification time and size of its files."""
+        files by path) and the identity of its files (which another file
+        put in the place of one never shares)."""
         if self.preload:
             return type(self).__name__, super().__hash__()
         files = []
         for name in self._filenames:
-            status = os.stat(name)
-            files.append((str(name), status.st_mtime_ns, status.st_size))
+            files.append((str(name), identity_of(name)))
         return type(self).__name__, tuple(files), pickle.dumps(self)
 
     def __hash__(self):
