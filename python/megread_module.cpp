@@ -9,6 +9,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -44,17 +45,24 @@ namespace {
 
 using Recording = sq_recording;
 
+// The identifier of Python's main thread (threading.main_thread()), the
+// one that runs signal handlers and ends the interpreter; set at import.
+std::atomic<unsigned long> main_thread{0};
+
+bool on_main_thread() { return PyThread_get_thread_ident() == main_thread.load(std::memory_order_relaxed); }
+
 // Takes the GIL back after work without it. At the interpreter's exit a
-// daemon thread that asks for the GIL is ended by Python (pthread_exit on
-// POSIX), and that thread's unwinding through a destructor (noexcept)
-// would end the whole process (std::terminate): this thread waits for the
-// process to end instead, and is never in a destructor when Python ends it.
+// thread other than the one ending it (a daemon thread) that asks for the
+// GIL is ended by Python (pthread_exit on POSIX), and that thread's
+// unwinding through a destructor (noexcept) would end the whole process
+// (std::terminate): such a thread waits for the process to end instead,
+// and is never in a destructor when Python ends it.
 void take_gil_back(PyThreadState *state)
 {
 #if PY_VERSION_HEX >= 0x030D0000
-    const bool ending = Py_IsFinalizing() != 0;
+    const bool ending = Py_IsFinalizing() != 0 && !on_main_thread();
 #else
-    const bool ending = _Py_IsFinalizing() != 0;
+    const bool ending = _Py_IsFinalizing() != 0 && !on_main_thread();
 #endif
     while (ending)
         std::this_thread::sleep_for(std::chrono::hours(1));
@@ -430,12 +438,7 @@ Request check_request(const Recording &recording, const Channels &channels, cons
 class Interrupts {
 public:
     // With the GIL held.
-    Interrupts()
-        : main_(py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
-                PyThread_get_thread_ident()),
-          last_(std::chrono::steady_clock::now())
-    {
-    }
+    Interrupts() : main_(on_main_thread()), last_(std::chrono::steady_clock::now()) {}
 
     // With the GIL released: true once a handler raised, its exception kept.
     bool raised()
@@ -793,6 +796,7 @@ PYBIND11_MODULE(_megread, m)
     // and a second thread holding the GIL at that guard would wait forever.
     py::detail::npy_api::get();
     py::array_t<double>(0);
+    main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
     m.attr("__version__") = MEGREADER_VERSION;
     m.def("read_header", &read_header, py::arg("path"), py::kw_only(), py::arg("all_entries") = false,
           R"(Reads the header of the recording at `path` as a dict.

@@ -132,6 +132,24 @@ def test_a_daemon_thread_inside_a_read_at_exit():
         assert (status, out) == (0, "exit\n"), errors
 
 
+def test_the_ending_interpreter_reads_and_closes():
+    """A recording read and closed while the interpreter ends (by a
+    finalizer, on the thread that ends it) neither hangs nor fails."""
+    script = """
+        import sys
+        import megread
+        r = megread.Recording(sys.argv[1])
+        class Closer:
+            def __del__(self, r=r, write=sys.stdout.write):
+                write("%d\\n" % r.read([0], 0, 10).shape[1])
+                r.close()
+                write("closed\\n")
+        closer = Closer()
+    """
+    status, out, errors = _run(script, recording("native"))
+    assert (status, out) == (0, "10\nclosed\n"), errors
+
+
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork() here")
 def test_a_child_of_fork_reads_and_closes():
     """A child forked while other threads read reads and closes its copy of
