@@ -633,11 +633,18 @@ py::object identity_tuple(const rk_file_identity &i)
 
 rk_file_identity identity_from(const py::handle &value)
 {
-    const py::tuple t = py::reinterpret_borrow<py::object>(value).cast<py::tuple>();
+    const char *wanted = "an identity is a tuple of 5 ints, as Recording.identity() gives it";
+    if (!PySequence_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
+        throw py::type_error(wanted);
+    const py::tuple t(py::reinterpret_borrow<py::object>(value));
     if (t.size() != 5)
-        throw py::value_error("an identity is a tuple of 5 ints, as Recording.identity() gives it");
-    return rk_file_identity{t[0].cast<unsigned long long>(), t[1].cast<unsigned long long>(), t[2].cast<long long>(),
-                            t[3].cast<long long>(), t[4].cast<long long>()};
+        throw py::type_error(wanted);
+    try {
+        return rk_file_identity{t[0].cast<unsigned long long>(), t[1].cast<unsigned long long>(),
+                                t[2].cast<long long>(), t[3].cast<long long>(), t[4].cast<long long>()};
+    } catch (const py::cast_error &) {
+        throw py::type_error(wanted);
+    }
 }
 
 // The identity of the file at `path` now, as Recording.identity() gives

@@ -88,3 +88,15 @@ def test_an_unpickled_lazy_raw_refuses_another_file(tmp_path, how):
     with pytest.raises(ValueError, match="not the file the recording was"):
         pickle.loads(sent).get_data()
     assert isinstance(raw, mne.io.BaseRaw)
+
+
+@pytest.mark.parametrize("identity", ["abc", (1, 2), (1.5, 0, 0, 0, 0), 3, (-1, 0, 0, 0, 0)], ids=repr)
+def test_an_identity_is_five_ints(identity):
+    with pytest.raises(TypeError, match="an identity is a tuple of 5 ints"):
+        megread.Recording(recording("native"), identity)
+
+
+def test_an_identity_may_be_any_sequence_of_its_ints():
+    path = recording("native")
+    with megread.Recording(path) as r, megread.Recording(path, list(r.identity())) as again:
+        assert again.identity() == r.identity()
