@@ -529,6 +529,8 @@ bool rk_identity_of_path(const char *path, rk_file_identity *identity)
     return true;
 }
 
+// Linux's /proc and control-group files are read where they exist; other
+// systems have none, and getrlimit (and sysconf, where it tells) answer.
 double rk_memory_available()
 {
     double available = -1;
