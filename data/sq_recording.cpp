@@ -1,6 +1,7 @@
 // A recording opened once: its header read through the dispatcher, every
 // request checked before the sample reader sees it, reads side by side under
-// a shared lock that only closing takes alone.
+// a shared lock that only closing takes alone, and that keeps new reads out
+// while a close waits.
 #include "data/sq_recording.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "data/sq_lib_file.h"
 #include "data/sq_read_common.h"
 #include "header/sq_lib_header.h"
+#include "support/rk_fair_lock.h"
 #include "support/rk_platform.h"
 #include "support/rk_stream.h"
 
@@ -26,7 +28,10 @@ struct sq_recording {
     std::FILE *file = nullptr;
     header640 header;
     long long size = -1;  // bytes of the file when it was opened; -1 when unknown
-    mutable std::shared_mutex lock;
+    bool identified = false;
+    rk_file_identity identity{};  // of the file opened, when identified
+    bool expects = false;         // reads check that the file is still `identity`
+    mutable rk_fair_lock lock;
 };
 
 using sq_read_detail::block_stride;
@@ -63,6 +68,35 @@ sq_status ok(sq_result *result)
 sq_status refuse_closed(const sq_recording *r, sq_result *result)
 {
     return fail(result, SQ_CLOSED, 0, "%s: I/O operation on a closed recording", r->path.c_str());
+}
+
+sq_status another_file(const sq_recording *r, sq_result *result)
+{
+    return fail(result, SQ_CHANGED, 0,
+                "%s: not the file the recording was: another file took its name, or its bytes changed",
+                r->path.c_str());
+}
+
+// Whether the open file is still the one expected, when one is.
+sq_status same_file(const sq_recording *r, sq_result *result)
+{
+    if (!r->expects)
+        return SQ_OK;
+    rk_file_identity now;
+    if (!rk_identity_of(fileno(r->file), &now)) {
+        const int error = errno;
+        return fail(result, SQ_READ_FAILED, error, "%s: %s", r->path.c_str(), std::strerror(error));
+    }
+    return rk_same_identity(now, r->identity) ? SQ_OK : another_file(r, result);
+}
+
+// The checks of every read: the recording is open and its file the one
+// expected.
+sq_status open_and_same(const sq_recording *r, sq_result *result)
+{
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    return same_file(r, result);
 }
 
 sq_status readable(const sq_recording *r, sq_result *result)
@@ -211,6 +245,7 @@ sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *
         return nullptr;
     }
     r->size = rk_stream_size(r->file);
+    r->identified = rk_identity_of(fileno(r->file), &r->identity);
     ok(result);
     return r.release();
 }
@@ -219,7 +254,7 @@ void sq_recording_close(sq_recording *r)
 {
     if (r == nullptr)
         return;
-    std::unique_lock<std::shared_mutex> alone(r->lock);
+    std::unique_lock<rk_fair_lock> alone(r->lock);
     if (r->file != nullptr)
         std::fclose(r->file);
     r->file = nullptr;
@@ -233,8 +268,27 @@ void sq_recording_free(sq_recording *r)
 
 int sq_recording_closed(const sq_recording *r)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
     return r->file == nullptr ? 1 : 0;
+}
+
+bool sq_recording_identity(const sq_recording *r, rk_file_identity *identity)
+{
+    if (!r->identified)
+        return false;
+    *identity = r->identity;
+    return true;
+}
+
+sq_status sq_recording_expect(sq_recording *r, const rk_file_identity &identity, sq_result *result)
+{
+    std::unique_lock<rk_fair_lock> alone(r->lock);
+    if (r->file == nullptr)
+        return refuse_closed(r, result);
+    if (!r->identified || !rk_same_identity(r->identity, identity))
+        return another_file(r, result);
+    r->expects = true;
+    return ok(result);
 }
 
 const header640 *sq_recording_header(const sq_recording *r) { return &r->header; }
@@ -318,9 +372,9 @@ sq_status sq_recording_check(const sq_recording *r, const int *channels, std::si
 sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
                                    float *out, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     float *buffers[SQ_MAX_READ_CHANNELS];
@@ -338,9 +392,9 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
 sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
                                     double *out, sq_order order, const double *factors, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     if (check(r, channels, n, offset, npoints, result) != SQ_OK)
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     if (n == 0 || npoints == 0)
@@ -394,9 +448,9 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
 sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels, int n, int offset, int npoints,
                                       double *matrix, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     rk_read_error_scope reads;
     sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
@@ -407,9 +461,9 @@ sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels
 sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffers, int n, const int *channels,
                                            int offset, int npoints, sq_result *result)
 {
-    std::shared_lock<std::shared_mutex> shared(r->lock);
-    if (r->file == nullptr)
-        return refuse_closed(r, result);
+    std::shared_lock<rk_fair_lock> shared(r->lock);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
     rk_read_error_scope reads;
     sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)

@@ -9,6 +9,7 @@
 
 #include "../header/header640.h"
 #include "../header/sq_channels.h"
+#include "../support/rk_file_identity.h"
 
 // What a call ended with.
 enum sq_status {
@@ -20,6 +21,7 @@ enum sq_status {
     SQ_READ_FAILED,    // a read of the file failed (an I/O error)
     SQ_NO_MEMORY,      // not enough memory for the call
     SQ_CLOSED,         // the recording was closed
+    SQ_CHANGED,        // the file is not the one expected (sq_recording_expect)
 };
 
 // The outcome of a call: its status, for SQ_CANNOT_OPEN and SQ_READ_FAILED
@@ -50,13 +52,27 @@ sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *
 const char *sq_cannot_open_text(int error);
 
 // Closes the file, after any read under way on another thread has ended;
-// reads afterwards give SQ_CLOSED. The header stays. Closing again does
-// nothing.
+// reads that begin while it waits wait for it, and reads afterwards give
+// SQ_CLOSED. The header stays. Closing again does nothing. A child of
+// fork() reads and closes its copy as the parent would, whatever the
+// parent's threads were doing at the fork.
 void sq_recording_close(sq_recording *recording);
 // Closes and frees the recording; null does nothing.
 void sq_recording_free(sq_recording *recording);
 // 1 once the recording is closed, else 0.
 int sq_recording_closed(const sq_recording *recording);
+
+// The identity of the recording's file (rk_file_identity), taken when it
+// was opened; false when the system could not tell it.
+bool sq_recording_identity(const sq_recording *recording, rk_file_identity *identity);
+
+// Ties the recording to `identity`, that of a recording of the same path
+// taken elsewhere (in the process that sent it, or when its reads were
+// planned): gives SQ_CHANGED when the file opened is another one, and from
+// then on every read first checks that the open file still is that one,
+// giving SQ_CHANGED with nothing read when its bytes changed since or
+// another file took its name (which changes its change time).
+sq_status sq_recording_expect(sq_recording *recording, const rk_file_identity &identity, sq_result *result);
 
 const header640 *sq_recording_header(const sq_recording *recording);
 const char *sq_recording_path(const sq_recording *recording);

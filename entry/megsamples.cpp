@@ -104,11 +104,12 @@ bool arguments_refused(const mxArray *const prhs[], char *message, std::size_t s
 
 // Whether the host can hold an n x npoints double matrix at all: Octave
 // copies the matrix it is handed, so twice its size must fit into the
-// machine's memory. Within that the allocators decide.
+// memory this process can still obtain (what the system has available and
+// what the process's limits leave it). Within that the allocators decide.
 bool result_fits(std::size_t n, int npoints)
 {
-    const double memory = rk_physical_memory();
-    if (memory <= 0)
+    const double memory = rk_memory_available();
+    if (memory < 0)
         return true;
     double bytes = 2.0 * sizeof(double) * static_cast<double>(n) * static_cast<double>(npoints);
     return bytes <= memory;

@@ -9,16 +9,21 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +34,8 @@
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
+#include "support/rk_fair_lock.h"
+#include "support/rk_platform.h"
 #include "support/rk_replace.h"
 #include "support/sq_message.h"
 
@@ -37,6 +44,80 @@ namespace py = pybind11;
 namespace {
 
 using Recording = sq_recording;
+
+// The identifier of Python's main thread (threading.main_thread()), the
+// one that runs signal handlers and ends the interpreter; set at import.
+std::atomic<unsigned long> main_thread{0};
+
+bool on_main_thread() { return PyThread_get_thread_ident() == main_thread.load(std::memory_order_relaxed); }
+
+// Takes the GIL back after work without it. At the interpreter's exit a
+// thread other than the one ending it (a daemon thread) that asks for the
+// GIL is ended by Python (pthread_exit on POSIX), and that thread's
+// unwinding through a destructor (noexcept) would end the whole process
+// (std::terminate): such a thread waits for the process to end instead,
+// and is never in a destructor when Python ends it.
+void take_gil_back(PyThreadState *state)
+{
+#if PY_VERSION_HEX >= 0x030D0000
+    const bool ending = Py_IsFinalizing() != 0 && !on_main_thread();
+#else
+    const bool ending = _Py_IsFinalizing() != 0 && !on_main_thread();
+#endif
+    while (ending)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    PyEval_RestoreThread(state);
+}
+
+// Runs `work` without the GIL and gives what it gives, or raises what it
+// raised once the GIL is back.
+template <typename Work>
+auto without_gil(Work &&work) -> decltype(work())
+{
+    std::exception_ptr failure;
+    PyThreadState *state = PyEval_SaveThread();
+    if constexpr (std::is_void_v<decltype(work())>) {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        take_gil_back(state);
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        std::optional<decltype(work())> result;
+        try {
+            result.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        take_gil_back(state);
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*result);
+    }
+}
+
+// A whole number given for `what`: an int or what stands for one
+// (operator.index takes it: numpy's integers, bool), never a float, a
+// Fraction or a Decimal, which would be cut to one. Raises TypeError for
+// those, OverflowError past 64 bits.
+long long whole_number(const py::handle &value, const char *what)
+{
+    PyObject *index = PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(what) + " must be a whole number (an int), not " +
+                             std::string(py::str(py::type::of(value).attr("__name__"))) + " " +
+                             std::string(py::repr(value)));
+    }
+    const long long number = PyLong_AsLongLong(index);
+    Py_DECREF(index);
+    if (number == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    return number;
+}
 
 // Raises OSError(error, text, path), which is the subclass of the errno.
 [[noreturn]] void throw_os_error(int error, const char *text, const py::object &path)
@@ -217,11 +298,10 @@ Handle open(const py::object &path)
     Messages messages;
     sq_result result;
     Handle recording(nullptr, &sq_recording_free);
-    {
-        py::gil_scoped_release unlocked;
+    recording.reset(without_gil([&] {
         const sq_message_scope scope(&Messages::receive, &messages);
-        recording.reset(sq_recording_open(name.c_str(), SQ_OPEN_RECORDING, &result));
-    }
+        return sq_recording_open(name.c_str(), SQ_OPEN_RECORDING, &result);
+    }));
     messages.emit();
     if (!recording)
         throw_python(result, path);
@@ -294,9 +374,11 @@ py::list span_list(const Recording &recording, bool trials)
 }
 
 // A request of channels (from 0; None for all of them) over time points
-// start to stop - 1 (stop None for the end of the recording).
-using Channels = std::optional<std::vector<long long>>;
-using Stop = std::optional<long long>;
+// start to stop - 1 (stop None for the end of the recording), as the caller
+// gave them: whole numbers are taken, anything else refused.
+using Channels = py::object;
+using Stop = py::object;
+using Start = py::object;
 
 struct Request {
     std::vector<int> numbers;  // from 1, as the recording counts them
@@ -305,25 +387,33 @@ struct Request {
     std::size_t width() const { return static_cast<std::size_t>(stop - start); }
 };
 
-// Checks a request against an open recording.
-Request check_request(const Recording &recording, const Channels &channels, long long start, const Stop &last)
+// Checks a request against an open recording, before anything is
+// allocated for it: a span the file does not hold (a header that claims
+// more time points than the file has) is refused as a file cut short.
+Request check_request(const Recording &recording, const Channels &channels, const Start &first, const Stop &last)
 {
     const int nchan = sq_recording_header(&recording)->nchan;
     const long long points = sq_points_stored(*sq_recording_header(&recording));
-    const long long stop = last.value_or(points);
+    const long long start = whole_number(first, "start");
+    const long long stop = last.is_none() ? points : whole_number(last, "stop");
     const std::string name = sq_recording_path(&recording);
     sq_result result;
     // Samples without a reader are the cause, before any request is.
     if (sq_recording_check_readable(&recording, &result) != SQ_OK)
         throw py::value_error(result.message);
     std::vector<int> numbers;
-    if (!channels) {
+    if (channels.is_none()) {
         // A count past the table is refused when the samples are read.
         for (int c = 1; c <= std::min(nchan, SQ_MAX_CHANNELS); ++c)
             numbers.push_back(c);
     } else {
-        numbers.reserve(channels->size());
-        for (long long c : *channels) {
+        if (!PySequence_Check(channels.ptr()) || PyUnicode_Check(channels.ptr()) || PyBytes_Check(channels.ptr()))
+            throw py::type_error("channels must be a sequence of whole numbers or None, not " +
+                                 std::string(py::str(py::type::of(channels).attr("__name__"))));
+        const py::sequence list = py::reinterpret_borrow<py::sequence>(channels);
+        numbers.reserve(list.size());
+        for (const py::handle item : list) {
+            const long long c = whole_number(item, "a channel");
             if (c < 0 || c >= nchan)
                 throw py::value_error(name + ": channel " + std::to_string(c) + " outside 0 to " +
                                       std::to_string(nchan - 1) + " (the recording has " + std::to_string(nchan) +
@@ -335,6 +425,9 @@ Request check_request(const Recording &recording, const Channels &channels, long
         throw py::value_error(name + ": start " + std::to_string(start) + " and stop " + std::to_string(stop) +
                               " do not mark a span within the recording's " + std::to_string(points) +
                               " time points (0 <= start <= stop <= " + std::to_string(points) + ")");
+    if (sq_recording_check(&recording, numbers.data(), numbers.size(), static_cast<int>(start),
+                           static_cast<int>(stop - start), &result) != SQ_OK)
+        throw_failure(recording, result);
     return Request{std::move(numbers), start, stop};
 }
 
@@ -345,12 +438,7 @@ Request check_request(const Recording &recording, const Channels &channels, long
 class Interrupts {
 public:
     // With the GIL held.
-    Interrupts()
-        : main_(py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
-                PyThread_get_thread_ident()),
-          last_(std::chrono::steady_clock::now())
-    {
-    }
+    Interrupts() : main_(on_main_thread()), last_(std::chrono::steady_clock::now()) {}
 
     // With the GIL released: true once a handler raised, its exception kept.
     bool raised()
@@ -474,18 +562,25 @@ sq_status read_in_pieces(const Recording &recording, const Request &request, dou
 // times factors[k] when `factors` is given, without the GIL: reads of one
 // recording from several threads run at once. A KeyboardInterrupt (or
 // whatever a signal handler raises) on the main thread stops the read
-// between its pieces and is raised.
-void read_values(const Recording &recording, const Request &request, double *values, const double *factors)
+// between its pieces and is raised. With a `gate`, the read holds it shared
+// from its first piece to its last, so that a close waits for the whole
+// read; it is entered with the GIL still held when that needs no wait, so
+// a read begun before a close is under way when the close starts.
+void read_values(const Recording &recording, const Request &request, double *values, const double *factors,
+                 rk_fair_lock *gate = nullptr)
 {
     Messages messages;
     Interrupts interrupts;
     sq_result result;
-    sq_status status;
-    {
-        py::gil_scoped_release unlocked;
+    const bool entered = gate != nullptr && gate->try_lock_shared();
+    const sq_status status = without_gil([&] {
+        if (gate != nullptr && !entered)
+            gate->lock_shared();
+        const std::shared_lock<rk_fair_lock> held =
+            gate != nullptr ? std::shared_lock<rk_fair_lock>(*gate, std::adopt_lock) : std::shared_lock<rk_fair_lock>();
         const sq_message_scope scope(&Messages::receive, &messages);
-        status = read_in_pieces(recording, request, values, factors, interrupts, &result);
-    }
+        return read_in_pieces(recording, request, values, factors, interrupts, &result);
+    });
     messages.emit();
     interrupts.raise_pending();
     if (status != SQ_OK)
@@ -493,18 +588,19 @@ void read_values(const Recording &recording, const Request &request, double *val
 }
 
 // Samples of a request of an open recording as a new array.
-py::array_t<double> samples(const Recording &recording, const Channels &channels, long long start, const Stop &stop)
+py::array_t<double> samples(const Recording &recording, const Channels &channels, const Start &start, const Stop &stop,
+                            rk_fair_lock *gate = nullptr)
 {
     const Request request = check_request(recording, channels, start, stop);
     py::array_t<double> out({request.numbers.size(), request.width()});
-    read_values(recording, request, out.mutable_data(), nullptr);
+    read_values(recording, request, out.mutable_data(), nullptr, gate);
     return out;
 }
 
 // Samples of a request of an open recording, times `factors`, written
 // into `out`: a writable C-contiguous float64 array of their shape.
-void samples_into(const Recording &recording, py::array out, const Channels &channels, long long start,
-                  const Stop &stop, const py::array_t<double, py::array::c_style> &factors)
+void samples_into(const Recording &recording, py::array out, const Channels &channels, const Start &start,
+                  const Stop &stop, const py::array_t<double, py::array::c_style> &factors, rk_fair_lock *gate)
 {
     const Request request = check_request(recording, channels, start, stop);
     const std::size_t rows = request.numbers.size();
@@ -518,24 +614,80 @@ void samples_into(const Recording &recording, py::array out, const Channels &cha
                               std::to_string(out.shape(1)) + ")");
     if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
         throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) + ")");
-    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data());
+    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data(), gate);
 }
 
 py::dict read_header(const py::object &path, bool all_entries) { return header_dict(*open(path), all_entries); }
 
-py::array_t<double> read_samples(const py::object &path, const Channels &channels, long long start, const Stop &stop)
+py::array_t<double> read_samples(const py::object &path, const Channels &channels, const Start &start, const Stop &stop)
 {
     return samples(*open(path), channels, start, stop);
 }
 
+// A file's identity as Python holds it: (device, file number, size,
+// modification time, change time), ints; None when it cannot be told.
+py::object identity_tuple(const rk_file_identity &i)
+{
+    return py::make_tuple(i.device, i.file, i.size, i.modified, i.changed);
+}
+
+rk_file_identity identity_from(const py::handle &value)
+{
+    const char *wanted = "an identity is a tuple of 5 ints, as Recording.identity() gives it";
+    if (!PySequence_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()))
+        throw py::type_error(wanted);
+    const py::tuple t(py::reinterpret_borrow<py::object>(value));
+    if (t.size() != 5)
+        throw py::type_error(wanted);
+    try {
+        return rk_file_identity{t[0].cast<unsigned long long>(), t[1].cast<unsigned long long>(),
+                                t[2].cast<long long>(), t[3].cast<long long>(), t[4].cast<long long>()};
+    } catch (const py::cast_error &) {
+        throw py::type_error(wanted);
+    }
+}
+
+// The identity of the file at `path` now, as Recording.identity() gives
+// that of the file a recording opened.
+py::object identity_of(const py::object &path)
+{
+    PyObject *encoded = nullptr;
+    if (PyUnicode_FSConverter(path.ptr(), &encoded) == 0)
+        throw py::error_already_set();
+    const std::string name = py::reinterpret_steal<py::bytes>(encoded);
+    rk_file_identity identity;
+    int error = 0;
+    const bool known = without_gil([&] {
+        const bool found = rk_identity_of_path(name.c_str(), &identity);
+        error = errno;
+        return found;
+    });
+    if (!known)
+        throw_os_error(error, std::strerror(error), path);
+    return identity_tuple(identity);
+}
+
 // megread.Recording: one open recording whose header is read once. Reads
-// run without the GIL and side by side, under the library's shared lock;
-// close waits for the reads under way, with the GIL released.
+// run without the GIL and side by side, each holding the recording's gate
+// shared from its first piece to its last; close takes the gate alone,
+// with the GIL released, so it waits for the reads under way (and reads
+// that begin meanwhile wait for it).
 class OpenRecording {
 public:
-    explicit OpenRecording(const py::object &path)
+    explicit OpenRecording(const py::object &path, const py::object &identity = py::none())
         : recording_(open(path)), name_(sq_recording_path(recording_.get())), where_(absolute(name_))
     {
+        if (identity.is_none())
+            return;
+        sq_result result;
+        if (sq_recording_expect(recording_.get(), identity_from(identity), &result) != SQ_OK)
+            throw_failure(*recording_, result);
+    }
+
+    py::object identity() const
+    {
+        rk_file_identity i;
+        return sq_recording_identity(recording_.get(), &i) ? identity_tuple(i) : py::none();
     }
 
     py::dict header(bool all_entries) { return header_dict(recording(), all_entries); }
@@ -549,21 +701,23 @@ public:
     py::list segments() { return span_list(recording(), false); }
     py::list trials() { return span_list(recording(), true); }
 
-    py::array_t<double> read(const Channels &channels, long long start, const Stop &stop)
+    py::array_t<double> read(const Channels &channels, const Start &start, const Stop &stop)
     {
-        return samples(recording(), channels, start, stop);
+        return samples(recording(), channels, start, stop, &gate_);
     }
 
-    void read_into(py::array out, const Channels &channels, long long start, const Stop &stop,
+    void read_into(py::array out, const Channels &channels, const Start &start, const Stop &stop,
                    const py::array_t<double, py::array::c_style> &factors)
     {
-        samples_into(recording(), std::move(out), channels, start, stop, factors);
+        samples_into(recording(), std::move(out), channels, start, stop, factors, &gate_);
     }
 
     void close()
     {
-        py::gil_scoped_release unlocked;
-        sq_recording_close(recording_.get());
+        without_gil([this] {
+            const std::lock_guard<rk_fair_lock> alone(gate_);
+            sq_recording_close(recording_.get());
+        });
     }
 
     bool closed() const { return sq_recording_closed(recording_.get()) != 0; }
@@ -571,7 +725,8 @@ public:
     const std::string &name() const { return name_; }
 
     // What a pickle holds: the absolute path, which names the same file
-    // from any working folder and in any process of this machine.
+    // from any working folder and in any process of this machine, and the
+    // identity of the file, which the unpickled recording must find there.
     py::tuple state() const
     {
         if (closed())
@@ -579,7 +734,7 @@ public:
         PyObject *path = PyUnicode_DecodeFSDefaultAndSize(where_.data(), static_cast<Py_ssize_t>(where_.size()));
         if (path == nullptr)
             throw py::error_already_set();
-        return py::make_tuple(py::reinterpret_steal<py::str>(path));
+        return py::make_tuple(py::reinterpret_steal<py::str>(path), identity());
     }
 
 private:
@@ -600,6 +755,7 @@ private:
     Handle recording_;
     std::string name_;
     std::string where_;
+    rk_fair_lock gate_;
 };
 
 // Writes `data` in place of the file at `path` (str, bytes or os.PathLike)
@@ -615,8 +771,7 @@ void replace_file(const py::object &path, const py::bytes &data)
     const std::string bytes = data;
     bool ok = false;
     int error = 0;
-    {
-        py::gil_scoped_release unlocked;
+    without_gil([&] {
         errno = 0;
         rk_replacement out(name.c_str());
         ok = out.stream() != nullptr;
@@ -630,7 +785,7 @@ void replace_file(const py::object &path, const py::bytes &data)
             ok = false;
             error = errno;
         }
-    }
+    });
     if (ok)
         return;
     if (error == 0)
@@ -643,6 +798,12 @@ void replace_file(const py::object &path, const py::bytes &data)
 PYBIND11_MODULE(_megread, m)
 {
     m.doc() = "Headers and samples of MEG recordings of every recognised format.";
+    // NumPy's C interface, set up here on the importing thread: set up by
+    // the first array, it would be under a C++ guard while NumPy imports,
+    // and a second thread holding the GIL at that guard would wait forever.
+    py::detail::npy_api::get();
+    py::array_t<double>(0);
+    main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
     m.attr("__version__") = MEGREADER_VERSION;
     m.def("read_header", &read_header, py::arg("path"), py::kw_only(), py::arg("all_entries") = false,
           R"(Reads the header of the recording at `path` as a dict.
@@ -674,8 +835,11 @@ Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording, for a channel outside 0 to
 nchan - 1, for a span outside 0 <= start <= stop <= the time points of the
 recording, and when the samples cannot be read (a storage type without a
-reader, a file cut short). Ctrl-C stops a read on the main thread within
-one piece of it (about 1 MiB of the file) and raises KeyboardInterrupt.)");
+reader, a file cut short, before anything is allocated for the result),
+TypeError for channels, start or stop that are not whole numbers (ints, or
+numpy's integers; a float is never cut to one). Ctrl-C stops a read on the
+main thread within one piece of it (about 1 MiB of the file) and raises
+KeyboardInterrupt.)");
 
     m.def(
         "unit_of",
@@ -696,6 +860,8 @@ stays a link (the file it names is replaced), an existing file keeps its
 owner, group and mode, and a write that fails leaves the old file byte for
 byte. Raises OSError (of the subclass of its errno) when the file cannot be
 written.)");
+    m.def("identity_of", &identity_of, py::arg("path"),
+          "The identity of the file at `path`, as Recording.identity() gives it; raises OSError.");
     m.def(
         "kind_of_type",
         [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
@@ -709,11 +875,22 @@ read() then give what read_header and read_samples would, without opening
 the file again; layout(), channels(), trigger(), segments() and trials()
 give what the library says of the recording. Reads from several threads run
 at the same time. close() (or the end of a with block) waits for the reads
-under way and closes the file; every call on a closed recording but close()
-raises ValueError. A Recording pickles as its absolute path: unpickled, in
-this process or another one (a dask.distributed worker, say), it opens the
-file again; a closed one cannot be pickled.)")
-        .def(py::init<const py::object &>(), py::arg("path"))
+under way, keeping new ones waiting, and closes the file; every call on a
+closed recording but close() raises ValueError.
+
+Recording(path, identity) is tied to the identity() of an earlier
+recording of the file: it raises ValueError when the file at `path` is
+another one (one put in its place, even of the same size and modification
+time, as cp -p and rsync -a leave it), and so does each read once the file
+changes or another takes its name. A Recording pickles as its absolute
+path and identity: unpickled, in this process or another one (a
+dask.distributed worker, say), it opens the file again, tied to it; a
+closed one cannot be pickled.)")
+        .def(py::init<const py::object &, const py::object &>(), py::arg("path"), py::arg("identity") = py::none())
+        .def("identity", &OpenRecording::identity,
+             R"(What tells the file opened from another: a tuple of ints (device, file
+number, size, modification and change times; on Windows volume, file index,
+size, last write and change times), or None when the system cannot tell.)")
         .def("header", &OpenRecording::header, py::kw_only(), py::arg("all_entries") = false,
              "The header as a dict, as read_header gives it.")
         .def("layout", &OpenRecording::layout,
@@ -755,9 +932,10 @@ reads.)")
         .def("__exit__", [](OpenRecording &r, const py::args &) { r.close(); })
         .def(py::pickle([](const OpenRecording &r) { return r.state(); },
                         [](const py::tuple &state) {
-                            if (state.size() != 1)
-                                throw py::value_error("a Recording is unpickled from its path alone");
-                            return std::make_unique<OpenRecording>(state[0]);
+                            if (state.size() != 1 && state.size() != 2)
+                                throw py::value_error("a Recording is unpickled from its path and identity");
+                            return std::make_unique<OpenRecording>(
+                                state[0], state.size() == 2 ? py::object(state[1]) : py::object(py::none()));
                         }))
         .def("__repr__", [](OpenRecording &r) {
             PyObject *name =

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/rk_file_identity.h"
+
 // Windows has no ESTALE; the INI library gives it for a file that changed
 // since it was read.
 #ifndef ESTALE
@@ -145,3 +147,15 @@ bool rk_local_time(std::time_t when, std::tm *local);
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 double rk_physical_memory();
+
+// The identity (support/rk_file_identity.h) of the open file `fd`, or of the file `path` names (links
+// followed); false with errno set when it cannot be told.
+bool rk_identity_of(int fd, rk_file_identity *identity);
+bool rk_identity_of_path(const char *path, rk_file_identity *identity);
+
+// The bytes of memory this process can still obtain: the least of the
+// memory the system has available (with its free swap or page file), the
+// address space its limit leaves the process, and the room the limit of its
+// control group leaves (cgroup v2 memory.max, or v1 memory.limit_in_bytes,
+// less what is in use, at each level up). Negative when none can be told.
+double rk_memory_available();

@@ -352,3 +352,216 @@ double rk_physical_memory()
 }
 
 #endif
+
+#ifndef _WIN32
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+
+namespace {
+
+long long nanoseconds(const struct timespec &t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+void identity_from(const struct stat &info, rk_file_identity *identity)
+{
+    identity->device = static_cast<unsigned long long>(info.st_dev);
+    identity->file = static_cast<unsigned long long>(info.st_ino);
+    identity->size = static_cast<long long>(info.st_size);
+#if defined(__APPLE__)
+    identity->modified = nanoseconds(info.st_mtimespec);
+    identity->changed = nanoseconds(info.st_ctimespec);
+#else
+    identity->modified = nanoseconds(info.st_mtim);
+    identity->changed = nanoseconds(info.st_ctim);
+#endif
+}
+
+// The number in the first line of the file `path`; false when there is
+// none (no such file, or "max").
+bool number_in(const std::string &path, double *value)
+{
+    std::ifstream in(path);
+    unsigned long long number = 0;
+    if (!(in >> number))
+        return false;
+    *value = static_cast<double>(number);
+    return true;
+}
+
+// The value of `key` (a line "key: value kB") of /proc/meminfo, in bytes.
+bool meminfo(const std::string &text, const char *key, double *bytes)
+{
+    const std::string::size_type at = text.find(std::string("\n") + key + ":");
+    if (at == std::string::npos)
+        return false;
+    std::istringstream line(text.substr(at + std::strlen(key) + 2));
+    unsigned long long kib = 0;
+    if (!(line >> kib))
+        return false;
+    *bytes = static_cast<double>(kib) * 1024.0;
+    return true;
+}
+
+// The room the control group of this process leaves it, walking up from
+// its own group to the root of the hierarchy the system shows (a
+// container's root is its own group); false when there is no limit.
+bool cgroup_room(double *room)
+{
+    std::ifstream groups("/proc/self/cgroup");
+    std::ifstream mounts("/proc/self/mountinfo");
+    if (!groups || !mounts)
+        return false;
+    std::string v1_path, v2_path, line;
+    bool v2 = false;
+    while (std::getline(groups, line)) {
+        // id:controllers:path
+        const std::string::size_type first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            v2 = true;
+            v2_path = path;
+        }
+        std::istringstream names(controllers);
+        for (std::string name; std::getline(names, name, ',');)
+            if (name == "memory")
+                v1_path = path;
+    }
+    // mountinfo: id parent major:minor root mount-point options... - type source super-options
+    std::string v1_root, v1_mount, v2_root, v2_mount;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, point, field;
+        fields >> id >> parent >> numbers >> root >> point;
+        while (fields >> field && field != "-") {
+        }
+        std::string type, source, options;
+        fields >> type >> source >> options;
+        if (type == "cgroup2" && v2_mount.empty()) {
+            v2_root = root;
+            v2_mount = point;
+        } else if (type == "cgroup" && v1_mount.empty() &&
+                   ("," + options + ",").find(",memory,") != std::string::npos) {
+            v1_root = root;
+            v1_mount = point;
+        }
+    }
+    const bool use_v1 = !v1_mount.empty() && !v1_path.empty();
+    const std::string mount = use_v1 ? v1_mount : v2_mount;
+    const std::string root = use_v1 ? v1_root : v2_root;
+    std::string path = use_v1 ? v1_path : v2_path;
+    if (mount.empty() || (!use_v1 && !v2))
+        return false;
+    // The group's path within the mounted part of the hierarchy.
+    if (root != "/" && path.compare(0, root.size(), root) == 0)
+        path = path.substr(root.size());
+    else if (root != "/")
+        path.clear();
+    const char *limit_file = use_v1 ? "/memory.limit_in_bytes" : "/memory.max";
+    const char *usage_file = use_v1 ? "/memory.usage_in_bytes" : "/memory.current";
+    bool limited = false;
+    for (;;) {
+        double limit = 0, usage = 0;
+        const std::string folder = mount + path;
+        // v1 gives no limit as a number near 2^63.
+        if (number_in(folder + limit_file, &limit) && limit < 4.0e18) {
+            number_in(folder + usage_file, &usage);
+            const double left = limit > usage ? limit - usage : 0;
+            if (!limited || left < *room)
+                *room = left;
+            limited = true;
+        }
+        const std::string::size_type slash = path.rfind('/');
+        if (path.empty() || slash == std::string::npos)
+            break;
+        path.erase(slash);
+    }
+    return limited;
+}
+
+// The address space the limit RLIMIT_AS leaves this process; false when it
+// has none.
+bool address_space_room(double *room)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    double used = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 7, "VmSize:") == 0) {
+            std::istringstream value(line.substr(7));
+            unsigned long long kib = 0;
+            if (value >> kib)
+                used = static_cast<double>(kib) * 1024.0;
+        }
+    const double cap = static_cast<double>(limit.rlim_cur);
+    *room = cap > used ? cap - used : 0;
+    return true;
+}
+
+}  // namespace
+
+bool rk_identity_of(int fd, rk_file_identity *identity)
+{
+    struct stat info;
+    if (identity == nullptr || fstat(fd, &info) != 0)
+        return false;
+    identity_from(info, identity);
+    return true;
+}
+
+bool rk_identity_of_path(const char *path, rk_file_identity *identity)
+{
+    struct stat info;
+    if (path == nullptr || identity == nullptr) {
+        errno = EINVAL;
+        return false;
+    }
+    if (stat(path, &info) != 0)
+        return false;
+    identity_from(info, identity);
+    return true;
+}
+
+// Linux's /proc and control-group files are read where they exist; other
+// systems have none, and getrlimit (and sysconf, where it tells) answer.
+double rk_memory_available()
+{
+    double available = -1;
+    const auto least = [&available](double room) {
+        if (available < 0 || room < available)
+            available = room;
+    };
+    try {
+        std::ifstream in("/proc/meminfo");
+        std::stringstream text;
+        text << "\n" << in.rdbuf();
+        double memory = 0, swap = 0;
+        if (meminfo(text.str(), "MemAvailable", &memory)) {
+            meminfo(text.str(), "SwapFree", &swap);
+            least(memory + swap);
+        } else {
+#ifdef _SC_AVPHYS_PAGES
+            const long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+            if (pages > 0 && page > 0)
+                least(static_cast<double>(pages) * static_cast<double>(page));
+#endif
+        }
+        double room = 0;
+        if (address_space_room(&room))
+            least(room);
+        if (cgroup_room(&room))
+            least(room);
+    } catch (...) {
+        // Memory too short to look: what was found stands.
+    }
+    return available;
+}
+
+#endif

@@ -547,3 +547,69 @@ double rk_physical_memory()
 }
 
 #endif
+
+#ifdef _WIN32
+
+namespace {
+
+long long ticks(const FILETIME &t)
+{
+    return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+bool identity_of_handle(HANDLE handle, rk_file_identity *identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        fail_errno();
+        return false;
+    }
+    identity->device = info.dwVolumeSerialNumber;
+    identity->file = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity->size =
+        static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity->modified = ticks(info.ftLastWriteTime);
+    identity->changed = basic.ChangeTime.QuadPart;
+    return true;
+}
+
+}  // namespace
+
+bool rk_identity_of(int fd, rk_file_identity *identity)
+{
+    return identity != nullptr && identity_of_handle(handle_of(fd), identity);
+}
+
+bool rk_identity_of_path(const char *path, rk_file_identity *identity)
+{
+    const std::wstring name = wide(path);
+    if (name.empty() || identity == nullptr) {
+        errno = EINVAL;
+        return false;
+    }
+    HANDLE handle = open_to_ask(name);
+    if (handle == INVALID_HANDLE_VALUE) {
+        fail_errno();
+        return false;
+    }
+    const bool known = identity_of_handle(handle, identity);
+    CloseHandle(handle);
+    return known;
+}
+
+double rk_memory_available()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return -1;
+    // What may still be committed (memory and page file), and the address
+    // space left to the process.
+    const double commit = static_cast<double>(status.ullAvailPageFile);
+    const double space = static_cast<double>(status.ullAvailVirtual);
+    return commit < space ? commit : space;
+}
+
+#endif

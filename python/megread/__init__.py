@@ -169,9 +169,11 @@ def to_dask(path, chunks=None, channels=None):
         process that computes it: the array pickles as the file's absolute
         path, so dask.distributed workers of this machine (or of any that
         sees the file at that path) read their chunks themselves. A process
-        keeps up to 16 recordings open between its chunks. A chunk of a
-        file whose size or modification time changed since to_dask raises
-        ValueError.
+        keeps up to 16 recordings open between its chunks. A chunk raises
+        ValueError when the file at the path is not the one to_dask
+        described: another one put in its place (even of the same size and
+        modification time, as cp -p and rsync -a leave it), or its bytes
+        changed.
 
     See Also
     --------

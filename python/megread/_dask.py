@@ -4,12 +4,11 @@ file by path, so that the array travels to dask.distributed workers and is
 read right there."""
 
 import operator
-import os
 import threading
 
 import numpy as np
 
-from ._megread import Recording
+from ._megread import Recording, identity_of
 
 # The recordings a process keeps open for the chunks it reads, by path, and
 # how many it keeps at most. The least recently used is let go, not closed:
@@ -21,11 +20,12 @@ _KEEP_OPEN = 16
 
 def _recording(path, stamp):
     """An open Recording of `path` as it was when its stamp was taken, kept
-    for the next chunks of this process."""
+    for the next chunks of this process, each of whose reads checks that the
+    file is still that one."""
     with _open_lock:
         recording = _open.pop((path, stamp), None)
         if recording is None:
-            recording = Recording(path)
+            recording = Recording(path, stamp)
         _open[path, stamp] = recording
         while len(_open) > _KEEP_OPEN:
             del _open[next(iter(_open))]
@@ -35,8 +35,8 @@ def _recording(path, stamp):
 def read_chunk(path, stamp, channels, start, stop, factors):
     """Time points start to stop - 1 of `channels` (from 0) of the recording
     at `path`, row k times factors[k]: one chunk of to_dask, which took the
-    file's `stamp`. A file that changed since (another size or modification
-    time) is refused: its chunks would not be those of one recording."""
+    file's `stamp`. Another file at the path, or a file that changed since,
+    is refused: its chunks would not be those of one recording."""
     if _stamp(path) != stamp:
         raise ValueError(f"{path}: the file changed since megread.to_dask described it")
     out = np.empty((len(channels), stop - start))
@@ -54,7 +54,7 @@ def to_dask(path, chunks=None, channels=None):
         where = recording.__getstate__()[0]
         described = recording.channels()
         points = recording.layout()["points_held"]
-        stamp = _stamp(where)
+        stamp = recording.identity()
     picks = list(range(len(described))) if channels is None else [_whole(c, "channels") for c in channels]
     for c in picks:
         if not 0 <= c < len(described):
@@ -137,7 +137,7 @@ def _blocks(chunks, shape):
 
 
 def _stamp(path):
-    """What tells one content of a file from another: its modification time
-    and size."""
-    status = os.stat(path)
-    return status.st_mtime_ns, status.st_size
+    """What tells one content of a file from another: its identity (device,
+    file number, size, modification and change times), which a file put in
+    its place never shares, even of the same size and modification time."""
+    return identity_of(path)

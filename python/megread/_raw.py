@@ -19,7 +19,7 @@ from mne.utils import logger, verbose, warn
 from ._coils import frame_around, place_coils
 from ._compat import writable
 from ._dig import digitisation
-from ._megread import Recording
+from ._megread import Recording, identity_of
 from ._megread import unit_of as _unit_of
 
 # MNE's channel type of each kind the library gives a channel: the trigger
@@ -326,18 +326,21 @@ class _Reader:
     as does a reader after close(): an open file is never shared or
     pickled. Each read holds the Recording it reads through, so a close()
     on another thread never ends a read under way: the file closes when
-    the last of them ends, and later reads open it again."""
+    the last of them ends, and later reads open it again. A file opened
+    again must be the one the Raw describes (its identity): another one at
+    the path, or one whose bytes changed, raises ValueError at each read."""
 
-    def __init__(self, path, recording=None):
+    def __init__(self, path, recording=None, identity=None):
         self._path = path
         self._lock = threading.Lock()
         self._held = None if recording is None else _Held(recording)
+        self._identity = identity if recording is None else recording.identity()
 
     @contextlib.contextmanager
     def _recording(self):
         with self._lock:
             if self._held is None:
-                self._held = _Held(Recording(self._path))
+                self._held = _Held(Recording(self._path, self._identity))
             held = self._held
             held.readers += 1
         try:
@@ -365,13 +368,13 @@ class _Reader:
             held.recording.close()
 
     def __deepcopy__(self, memo):
-        return _Reader(self._path)
+        return _Reader(self._path, identity=self._identity)
 
     def __getstate__(self):
-        return {"path": self._path}
+        return {"path": self._path, "identity": self._identity}
 
     def __setstate__(self, state):
-        self.__init__(state["path"])
+        self.__init__(state["path"], identity=state.get("identity"))
 
 
 class _Held:
@@ -440,13 +443,13 @@ class RawMegread(BaseRaw):
         """What tells this Raw from another for dask (client.submit,
         dask.delayed): MNE's hash of its data once loaded; of a lazy Raw,
         which MNE cannot hash, its pickle (info, span, annotations and
-        files by path) and the modification time and size of its files."""
+        files by path) and the identity of its files (which another file
+        put in the place of one never shares)."""
         if self.preload:
             return type(self).__name__, super().__hash__()
         files = []
         for name in self._filenames:
-            status = os.stat(name)
-            files.append((str(name), status.st_mtime_ns, status.st_size))
+            files.append((str(name), identity_of(name)))
         return type(self).__name__, tuple(files), pickle.dumps(self)
 
     def __hash__(self):

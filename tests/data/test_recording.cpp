@@ -1,10 +1,14 @@
 // The library's recording: reads side by side under its shared lock, close
-// waiting for them, doubles in both orders equal to the float rows, and the
-// channel table, trigger channel and segments of a written header.
+// waiting for them and not for threads that keep reading, a child of fork()
+// that reads and closes, a recording tied to its file's identity, doubles in both orders equal to the float rows, and
+// the channel table, trigger channel and segments of a written header.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -15,6 +19,11 @@
 #include "support/sq_message.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -194,3 +203,170 @@ TEST_F(Recording, RequestsOutsideTheRecordingAreRefusedWithTheirCause)
 }
 
 }  // namespace
+
+namespace {
+
+// Threads that read one time point again and again, as fast as they can,
+// each at most `bound` times or until the recording is closed: how many
+// of them saw it closed.
+struct Readers {
+    explicit Readers(sq_recording *recording, int threads, int bound)
+    {
+        for (int k = 0; k < threads; ++k)
+            done.push_back(std::async(std::launch::async, [recording, k, bound, this] {
+                const int channel = 1 + k % 4;
+                float value;
+                for (int i = 0; i < bound; ++i) {
+                    if (i == 0)
+                        ++started;
+                    const sq_status status =
+                        sq_recording_read_floats(recording, &channel, 1, i % 3000, 1, &value, nullptr);
+                    if (status == SQ_CLOSED)
+                        return true;
+                    if (status != SQ_OK)
+                        return false;
+                }
+                return false;
+            }));
+    }
+
+    int saw_closed()
+    {
+        int count = 0;
+        for (auto &d : done)
+            count += d.get() ? 1 : 0;
+        return count;
+    }
+
+    std::atomic<int> started{0};
+    std::vector<std::future<bool>> done;
+};
+
+}  // namespace
+
+// A close waits only for the reads under way: threads that keep reading do
+// not keep it out, so every one of them sees the recording closed long
+// before it has made all its reads.
+TEST_F(Recording, CloseGetsInWhileThreadsKeepReading)
+{
+    for (int threads : {4, 8}) {
+        Handle r = open(path);
+        Readers readers(r.get(), threads, 2000000);
+        while (readers.started < threads)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sq_recording_close(r.get());
+        EXPECT_EQ(readers.saw_closed(), threads) << threads << " threads";
+    }
+}
+
+#ifndef _WIN32
+// A child of fork() reads and closes its copy while the parent's threads
+// go on reading theirs: the lock the child got is free.
+TEST_F(Recording, AChildOfForkReadsAndCloses)
+{
+    Handle r = open(path);
+    Readers readers(r.get(), 4, 2000000);
+    while (readers.started < 4)
+        std::this_thread::yield();
+    int forks_left = 20;
+    int children_ok = 0;
+    for (; forks_left > 0; --forks_left) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(10);  // a child that hangs ends, and the parent sees it
+            float value = 0;
+            const int channel = 2;
+            const bool read = sq_recording_read_floats(r.get(), &channel, 1, 7, 1, &value, nullptr) == SQ_OK &&
+                              value == static_cast<float>(fixtures::sample_pattern(2, 7));
+            sq_recording_close(r.get());
+            _exit(read && sq_recording_closed(r.get()) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        children_ok += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    sq_recording_close(r.get());
+    EXPECT_EQ(readers.saw_closed(), 4);
+    EXPECT_EQ(children_ok, 20);
+}
+#endif
+
+namespace {
+
+// A file put where the recording was, of the same size and modification
+// time, as cp -p, rsync -a and tar x leave it: renamed over it, or its
+// bytes written in place.
+enum class Replaced { not_at_all, renamed_over, written_in_place };
+
+void replace_keeping_size_and_time(const std::string &path, const header640 &h, Replaced how)
+{
+    namespace fs = std::filesystem;
+    const fs::path where = fs::u8path(path);
+    const fs::file_time_type when = fs::last_write_time(where);
+    const auto other = [](int channel, long long t) { return fixtures::sample_pattern(channel, t) + 1.0; };
+    if (how == Replaced::renamed_over) {
+        fixtures::write_recording(path + ".new", h, other);
+        fs::last_write_time(fs::u8path(path + ".new"), when);
+        fs::rename(fs::u8path(path + ".new"), where);
+    } else if (how == Replaced::written_in_place) {
+        fixtures::write_recording(path + ".new", h, other);
+        const std::string bytes = fixtures::read_file(path + ".new");
+        std::FILE *file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        fs::last_write_time(where, when);
+    }
+}
+
+}  // namespace
+
+// A recording tied to the identity of an earlier one of its path refuses
+// another file there, at the open or at any read, however alike their size
+// and modification time; the untouched file reads as before.
+TEST_F(Recording, AnotherFileOfTheSameSizeAndTimeIsRefused)
+{
+    struct Case {
+        Replaced how;
+        sq_status at_open, at_read;
+    } cases[] = {
+        {Replaced::not_at_all, SQ_OK, SQ_OK},
+        // The old file, its last name gone, has a new change time.
+        {Replaced::renamed_over, SQ_CHANGED, SQ_CHANGED},
+        {Replaced::written_in_place, SQ_CHANGED, SQ_CHANGED},
+    };
+    for (const Case &c : cases) {
+#ifdef _WIN32
+        // Windows renames nothing over a file that is open.
+        if (c.how == Replaced::renamed_over)
+            continue;
+#endif
+        fixtures::write_recording(path, *header);
+        Handle first = open(path);
+        rk_file_identity identity;
+        ASSERT_TRUE(sq_recording_identity(first.get(), &identity));
+        Handle tied = open(path);
+        sq_result result;
+        ASSERT_EQ(sq_recording_expect(tied.get(), identity, &result), SQ_OK) << result.message;
+        // The change, then a recording opened after it, as an unpickled one.
+        replace_keeping_size_and_time(path, *header, c.how);
+        Handle later = open(path);
+        EXPECT_EQ(sq_recording_expect(later.get(), identity, &result), c.at_open) << static_cast<int>(c.how);
+        if (c.at_open != SQ_OK) {
+            EXPECT_EQ(std::string(result.message), path + ": not the file the recording was: another file took "
+                                                          "its name, or its bytes changed");
+        }
+        // The one opened before reads its file while it is the one it was.
+        const int channel = 2;
+        float value = 0;
+        EXPECT_EQ(sq_recording_read_floats(tied.get(), &channel, 1, 5, 1, &value, &result), c.at_read)
+            << static_cast<int>(c.how);
+        if (c.at_read == SQ_OK) {
+            EXPECT_EQ(value, static_cast<float>(fixtures::sample_pattern(2, 5)));
+        }
+        // Untied, a recording reads whatever its file holds.
+        EXPECT_EQ(sq_recording_read_floats(first.get(), &channel, 1, 5, 1, &value, &result), SQ_OK);
+    }
+}

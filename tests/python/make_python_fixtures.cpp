@@ -551,6 +551,19 @@ void write_big_recordings(const std::string &data)
     write_native(data + "/big_blocks.raw", *fixtures::make_sample_header(blocks), blocks.ntp);
 }
 
+// overclaimed.raw, whose header claims 2^31 - 1 time points of 16 channels
+// (256 GiB of doubles) while the file holds 100.
+void write_overclaimed_recording(const std::string &data)
+{
+    fixtures::SampleLayout layout;
+    layout.nchan = 16;
+    layout.ntp = 100;
+    auto h = fixtures::make_sample_header(layout);
+    write_native(data + "/overclaimed.raw", *h, layout.ntp);
+    h->ntpdata = 2147483647;
+    fixtures::overwrite_head(data + "/overclaimed.raw", fixtures::header640_bytes(*h));
+}
+
 // mne_session.raw, a session as MNE users meet one: 4 MEG channels, 12 EEG
 // channels on a sphere of 90 mm about (0, 0, 40) mm, EEG_5 flagged 1 (left
 // out of the channel lists: bad), five marker coils numbered 1 to 5 and a
@@ -651,6 +664,7 @@ int main(int argc, char **argv)
         write_mne_recordings(data);
         write_session_recording(data);
         write_big_recordings(data);
+        write_overclaimed_recording(data);
         write_case_recordings(data);
         // A slot map that lacks the trigger: the counts do not add up.
         fixtures::RunfileRecording warned = fixtures::example_runfile();
