@@ -145,7 +145,8 @@ static_assert(sizeof(megreader_result::message) == sizeof(sq_result::message));
 static_assert(MEGREADER_OK == int(SQ_OK) && MEGREADER_CANNOT_OPEN == int(SQ_CANNOT_OPEN) &&
               MEGREADER_NOT_RECORDING == int(SQ_NOT_RECORDING) && MEGREADER_BAD_REQUEST == int(SQ_BAD_REQUEST) &&
               MEGREADER_UNREADABLE == int(SQ_UNREADABLE) && MEGREADER_READ_FAILED == int(SQ_READ_FAILED) &&
-              MEGREADER_NO_MEMORY == int(SQ_NO_MEMORY) && MEGREADER_CLOSED == int(SQ_CLOSED));
+              MEGREADER_NO_MEMORY == int(SQ_NO_MEMORY) && MEGREADER_CLOSED == int(SQ_CLOSED) &&
+              MEGREADER_CHANGED == int(SQ_CHANGED));
 static_assert(MEGREADER_KIND_MEG == int(SQ_KIND_MEG) && MEGREADER_KIND_REFERENCE == int(SQ_KIND_REFERENCE) &&
               MEGREADER_KIND_EEG == int(SQ_KIND_EEG) && MEGREADER_KIND_TRIGGER == int(SQ_KIND_TRIGGER) &&
               MEGREADER_KIND_AUXILIARY == int(SQ_KIND_AUXILIARY) && MEGREADER_KIND_FLAG == int(SQ_KIND_FLAG) &&
@@ -245,6 +246,7 @@ const char *megreader_status_text(int status)
     case MEGREADER_READ_FAILED: return "a read of the file failed";
     case MEGREADER_NO_MEMORY: return "not enough memory";
     case MEGREADER_CLOSED: return "the recording is closed";
+    case MEGREADER_CHANGED: return "the file changed since it was opened";
     case MEGREADER_BAD_ARGUMENT: return "an argument that means nothing";
     case MEGREADER_INTERNAL_ERROR: return "internal error of the library";
     }

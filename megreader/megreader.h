@@ -34,15 +34,16 @@ extern "C" {
 /* What a call ended with. */
 typedef enum megreader_status {
     MEGREADER_OK = 0,
-    MEGREADER_CANNOT_OPEN = 1,   /* no file of that name can be opened for reading */
-    MEGREADER_NOT_RECORDING = 2, /* a file, but of no recognised format */
-    MEGREADER_BAD_REQUEST = 3,   /* channels or time points outside the recording */
-    MEGREADER_UNREADABLE = 4,    /* samples the reader cannot deliver (storage code, layout, file cut short) */
-    MEGREADER_READ_FAILED = 5,   /* a read of the file failed (an I/O error) */
-    MEGREADER_NO_MEMORY = 6,     /* not enough memory for the call */
-    MEGREADER_CLOSED = 7,        /* the recording was closed */
-    MEGREADER_BAD_ARGUMENT = 8,  /* a null pointer, an order or a count that means nothing */
-    MEGREADER_INTERNAL_ERROR = 9 /* a fault of the library itself */
+    MEGREADER_CANNOT_OPEN = 1,    /* no file of that name can be opened for reading */
+    MEGREADER_NOT_RECORDING = 2,  /* a file, but of no recognised format */
+    MEGREADER_BAD_REQUEST = 3,    /* channels or time points outside the recording */
+    MEGREADER_UNREADABLE = 4,     /* samples the reader cannot deliver (storage code, layout, file cut short) */
+    MEGREADER_READ_FAILED = 5,    /* a read of the file failed (an I/O error) */
+    MEGREADER_NO_MEMORY = 6,      /* not enough memory for the call */
+    MEGREADER_CLOSED = 7,         /* the recording was closed */
+    MEGREADER_CHANGED = 8,        /* the file is no longer the one the recording was opened on */
+    MEGREADER_BAD_ARGUMENT = 9,   /* a null pointer, an order or a count that means nothing */
+    MEGREADER_INTERNAL_ERROR = 10 /* a fault of the library itself */
 } megreader_status;
 
 /* The outcome of a call: its status, for MEGREADER_CANNOT_OPEN and
