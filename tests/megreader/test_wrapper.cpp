@@ -337,7 +337,7 @@ TEST(CInterface, EveryStatusHasItsOwnTextAndTheQuietSwitchIsTheLibrarys)
             EXPECT_NE(text, other) << status;
         texts.push_back(text);
     }
-    EXPECT_STREQ(megreader_status_text(10), "unknown status");
+    EXPECT_STREQ(megreader_status_text(MEGREADER_INTERNAL_ERROR + 1), "unknown status");
     EXPECT_STREQ(megreader_status_text(-1), "unknown status");
     EXPECT_STREQ(megreader_kind_name(MEGREADER_KIND_REFERENCE), "reference");
     EXPECT_STREQ(megreader_kind_name(7), "");
