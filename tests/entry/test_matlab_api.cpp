@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -95,6 +97,19 @@ bool system_library(const std::string &name, const std::string &format)
     return false;
 }
 
+// The newest GLIBC_ version a file's imports name: the oldest C library
+// that loads it.
+std::string newest_glibc(const meg_test::BinaryInterface &file)
+{
+    std::pair<int, int> newest{0, 0};
+    for (const meg_test::Import &import : file.imports) {
+        int major = 0, minor = 0;
+        if (std::sscanf(import.version.c_str(), "GLIBC_%d.%d", &major, &minor) == 2)
+            newest = std::max(newest, std::make_pair(major, minor));
+    }
+    return std::to_string(newest.first) + "." + std::to_string(newest.second);
+}
+
 TEST(MatlabApi, TheTableIsMathWorksList)
 {
     // Spot checks that the table came through whole: the first and last
@@ -162,6 +177,8 @@ TEST(MatlabApi, PluginsImportEachNameFromMatlabsLibrary)
             EXPECT_EQ(needed.count(library_file(it->second, "ELF")), 1u)
                 << import.name << " comes from " << it->second << ", which the file does not list";
         }
+        if (plugin.format == "ELF")
+            std::cout << path << " needs glibc " << newest_glibc(plugin) << " or later\n";
         EXPECT_GT(from_matlab, 5u);
         EXPECT_EQ(needed.count(library_file("libmx", plugin.format)), 1u);
         EXPECT_EQ(needed.count(library_file("libmex", plugin.format)), 1u);
