@@ -55,6 +55,7 @@ void mexWarnMsgTxt(const char *warningmsg) { warn("", warningmsg != nullptr ? wa
 
 void mexWarnMsgIdAndTxt(const char *warningid, const char *warningmsg, ...)
 {
+    check_thread();
     va_list args;
     va_start(args, warningmsg);
     const std::string text = formatted(warningmsg, args);

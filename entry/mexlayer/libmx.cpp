@@ -59,13 +59,21 @@ mxArray *numeric_array(std::vector<mwSize> dims, mxClassID classid, mxComplexity
 
 extern "C" {
 
-void *mxMalloc(size_t n) { return std::malloc(n != 0 ? n : 1); }
+void *mxMalloc(size_t n)
+{
+    check_thread();
+    return std::malloc(n != 0 ? n : 1);
+}
 
 void *mxCalloc(size_t n, size_t size) { return std::calloc(n != 0 ? n : 1, size != 0 ? size : 1); }
 
 void *mxRealloc(void *ptr, size_t size) { return std::realloc(ptr, size != 0 ? size : 1); }
 
-void mxFree(void *ptr) { std::free(ptr); }
+void mxFree(void *ptr)
+{
+    check_thread();
+    std::free(ptr);
+}
 
 size_t mxGetM(const mxArray *pa) { return pa != nullptr ? pa->dims[0] : 0; }
 
@@ -121,7 +129,11 @@ size_t mxGetNumberOfDimensions_730(const mxArray *pa) { return pa != nullptr ? p
 
 const size_t *mxGetDimensions_730(const mxArray *pa) { return pa != nullptr ? pa->dims.data() : nullptr; }
 
-void *mxGetData(const mxArray *pa) { return pa != nullptr ? pa->real.get() : nullptr; }
+void *mxGetData(const mxArray *pa)
+{
+    check_thread();
+    return pa != nullptr ? pa->real.get() : nullptr;
+}
 
 void *mxGetImagData(const mxArray *pa) { return pa != nullptr ? pa->imag.get() : nullptr; }
 
@@ -220,6 +232,7 @@ mxArray *mxGetField_730(const mxArray *pa, size_t i, const char *fieldname)
 
 void mxSetField_730(mxArray *pa, size_t i, const char *fieldname, mxArray *value)
 {
+    check_thread();
     const std::size_t slot = has_class(pa, mxSTRUCT_CLASS) ? field_slot(pa, i, fieldname) : npos;
     if (slot == npos) {
         delete value;
@@ -280,7 +293,11 @@ mxArray *mxCreateLogicalScalar(bool value)
     return a;
 }
 
-void mxDestroyArray(mxArray *pa) { delete pa; }
+void mxDestroyArray(mxArray *pa)
+{
+    check_thread();
+    delete pa;
+}
 
 mxArray *mxCreateUninitNumericMatrix(size_t m, size_t n, mxClassID classid, mxComplexity flag)
 {

@@ -6,6 +6,7 @@
 #include "mxarray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -25,6 +27,12 @@ struct Raised {
     std::string message;
     std::string identifier;
 };
+// The thread the entry point of the call in progress runs on, and whether
+// an mx or mex function was called from another.
+std::atomic<bool> g_in_call{false};
+std::thread::id g_call_thread;
+std::atomic<bool> g_wrong_thread{false};
+
 // The error of the call in progress, and where raising it leaves to (null
 // outside a call, where an error is thrown as a Raised).
 Raised g_error;
@@ -135,6 +143,7 @@ std::size_t element_size(mxClassID id)
 mxArray *with_blocks(mxClassID id, std::vector<mwSize> dims, std::size_t stored, bool elements, bool complex,
                      bool initialised)
 {
+    check_thread();
     unsigned char *real = elements ? block(id, stored, initialised) : nullptr;
     unsigned char *imag = complex && real != nullptr ? block(id, stored, initialised) : nullptr;
     mxArray_tag *a =
@@ -271,10 +280,15 @@ std::string to_utf8(const std::u16string &chars)
     return text;
 }
 
-void print(const std::string &text) { g_console += text; }
+void print(const std::string &text)
+{
+    check_thread();
+    g_console += text;
+}
 
 void raise(const char *identifier, const char *message)
 {
+    check_thread();
     g_error.identifier = identifier != nullptr ? identifier : "";
     g_error.message = message != nullptr ? message : "";
     leave();
@@ -282,11 +296,18 @@ void raise(const char *identifier, const char *message)
 
 void raise_formatted(const char *identifier, const char *format, va_list args)
 {
+    check_thread();
     g_error.identifier = identifier != nullptr ? identifier : "";
     char text[1024];
     std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
     g_error.message = text;
     leave();
+}
+
+void check_thread()
+{
+    if (g_in_call && std::this_thread::get_id() != g_call_thread)
+        g_wrong_thread = true;
 }
 
 void warn(const std::string &identifier, const std::string &message)
@@ -339,6 +360,9 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
     std::jmp_buf left;
     std::jmp_buf *const outer = g_leave;
     g_leave = &left;
+    g_call_thread = std::this_thread::get_id();
+    g_wrong_thread = false;
+    g_in_call = true;
     if (setjmp(left) == 0) {
         if (g_entry == nullptr)
             host::raise("", "No entry point.");
@@ -349,6 +373,11 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
         result.identifier = g_error.identifier;
     }
     g_leave = outer;
+    g_in_call = outer != nullptr;
+    if (g_wrong_thread && !result.raised) {
+        result.raised = true;
+        result.error = "An mx or mex function was called from a thread other than the one mexFunction runs on.";
+    }
     result.console = g_console;
     result.warnings = g_warnings;
     for (mxArray *a : plhs)

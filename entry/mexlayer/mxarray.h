@@ -68,5 +68,9 @@ void print(const std::string &text);
 [[noreturn]] void raise(const char *identifier, const char *message);
 [[noreturn]] void raise_formatted(const char *identifier, const char *format, va_list args);
 void warn(const std::string &identifier, const std::string &message);
+// Notes a call of an mx or mex function from a thread other than the one
+// the entry point runs on, which MATLAB does not allow: the call then
+// fails with a message that says so.
+void check_thread();
 
 }  // namespace mexlayer::host
