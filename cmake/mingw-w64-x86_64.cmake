@@ -22,5 +22,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 find_program(MEG_WINE NAMES wine64 wine)
 if(MEG_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${MEG_WINE})
+    # Through cmake/wine-run.sh, which reports how a failing program ended.
+    set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${MEG_WINE})
 endif()

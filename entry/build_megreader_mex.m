@@ -6,16 +6,15 @@ function outdir = build_megreader_mex(outdir)
 %   build_megreader_mex(OUTDIR)    builds into OUTDIR
 %   run('<project>/entry/build_megreader_mex.m')   the same, from anywhere
 %
-%   In MATLAB it gives the plug-ins as .mexw64 (Windows, with the
-%   MinGW-w64 compiler MATLAB supports), .mexa64 (Linux) or .mexmaci64 /
-%   .mexmaca64 (macOS); in GNU Octave as .mex. Each plug-in holds the whole
-%   library (C++17), with the C and C++ runtime linked in on Windows, so it
-%   needs no compiler DLL. Their help texts (megmeta.m ...) are copied
-%   beside them. Add OUTDIR to the path to use them.
+%   In MATLAB it gives the plug-ins for this MATLAB and the C++ compiler
+%   chosen with mex -setup C++: .mexw64 (Windows, with MinGW-w64 or
+%   Microsoft Visual C++), .mexa64 (Linux) or .mexmaci64 / .mexmaca64
+%   (macOS); in GNU Octave .mex. Each plug-in holds the whole library
+%   (C++17); with MinGW-w64 the C and C++ runtime is linked in, so it needs
+%   no compiler DLL. Their help texts (megmeta.m ...) are copied beside
+%   them. Add OUTDIR to the path to use them.
 %
-%   MATLAB builds with the 32-bit compatible array dimensions
-%   (-compatibleArrayDims), whose operations are the *_700 functions the
-%   plug-ins were written against.
+%   MATLAB builds with the 64-bit API (-R2017b: sizes as size_t).
 
   here = fileparts(mfilename('fullpath'));
   root = fileparts(here);
@@ -39,8 +38,12 @@ function outdir = build_megreader_mex(outdir)
                                entry({'megft_recording.cpp', 'header_struct.cpp', 'entry_files.cpp'})});
 
   in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+  msvc = ~in_octave && ispc && uses_msvc();
   defines = {};
-  if ispc
+  if ispc && msvc
+    % The constants of math.h.
+    defines = {'-D_USE_MATH_DEFINES'};
+  elseif ispc
     % MinGW-w64: C99 printf formats and the constants of math.h.
     defines = {'-D__USE_MINGW_ANSI_STDIO=1', '-D_USE_MATH_DEFINES'};
   end
@@ -64,16 +67,26 @@ function outdir = build_megreader_mex(outdir)
       mex(['-I' root], defines{:}, '-o', fullfile(outdir, [p.name '.mex']), p.sources{:}, library{:});
       clear cleanup;
     else
-      link = {};
-      if ispc
-        link = {'LDFLAGS=$LDFLAGS -static'};
+      if msvc
+        % Microsoft Visual C++: its own flags only.
+        flags = {'COMPFLAGS=$COMPFLAGS /std:c++17', 'OPTIMFLAGS=/O2 /DNDEBUG'};
+      else
+        flags = {'CXXFLAGS=$CXXFLAGS -std=c++17', 'CXXOPTIMFLAGS=-O3 -DNDEBUG'};
+        if ispc
+          flags{end + 1} = 'LDFLAGS=$LDFLAGS -static';
+        end
       end
-      mex('-compatibleArrayDims', '-silent', ['-I' root], defines{:}, ...
-          'CXXFLAGS=$CXXFLAGS -std=c++17', 'CXXOPTIMFLAGS=-O3 -DNDEBUG', link{:}, ...
+      mex('-R2017b', '-silent', ['-I' root], defines{:}, flags{:}, ...
           '-outdir', outdir, '-output', p.name, p.sources{:}, library{:});
     end
     copyfile(fullfile(here, [p.name '.m']), fullfile(outdir, [p.name '.m']));
   end
+end
+
+function msvc = uses_msvc()
+% Whether the C++ compiler mex is set up with is Microsoft Visual C++.
+  config = mex.getCompilerConfigurations('C++', 'Selected');
+  msvc = ~isempty(config) && strncmpi(config(1).ShortName, 'MSVC', 4);
 end
 
 function leave(previous, work)

@@ -1,6 +1,7 @@
 // What both plug-ins need of the files they are given.
 #include "entry/entry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/rk_platform.h"
@@ -22,6 +23,31 @@ mxArray *string_text(const mxArray *array)
     return text;
 }
 
+bool is_char_row(const mxArray *array)
+{
+    return mxIsChar(array) && mxGetNumberOfDimensions(array) == 2 && mxGetM(array) <= 1;
+}
+
+// A zero character would cut the name short and open another file.
+bool has_zero_char(const mxArray *array)
+{
+    const mxChar *chars = mxGetChars(array);
+    const std::size_t n = mxGetNumberOfElements(array);
+    return chars != nullptr && std::find(chars, chars + n, 0) != chars + n;
+}
+
+// The characters of a char array as UTF-8, in memory from mxMalloc; null
+// when the host cannot give them. Octave keeps its characters as UTF-8 and
+// gives them through mxArrayToString.
+char *utf8_text(const mxArray *array)
+{
+#ifdef HAVE_OCTAVE
+    return mxArrayToString(array);
+#else
+    return mxArrayToUTF8String(array);
+#endif
+}
+
 }  // namespace
 
 bool sq_take_name(const mxArray *array, char *name, mwSize size)
@@ -35,18 +61,17 @@ bool sq_take_name(const mxArray *array, char *name, mwSize size)
         mxDestroyArray(text);
         return taken;
     }
-    if (!mxIsChar(array) || mxGetNumberOfDimensions(array) != 2 || mxGetM(array) > 1)
+    if (!is_char_row(array) || has_zero_char(array))
         return false;
-    if (mxGetString(array, name, size) != 0) {
-        name[0] = '\0';
+    char *text = utf8_text(array);
+    if (text == nullptr)
         return false;
-    }
-    // A zero byte would cut the name short and open another file.
-    if (std::strlen(name) < mxGetNumberOfElements(array)) {
-        name[0] = '\0';
-        return false;
-    }
-    return true;
+    const std::size_t length = std::strlen(text);
+    const bool fits = size > 0 && length < static_cast<std::size_t>(size);
+    if (fits)
+        std::memcpy(name, text, length + 1);
+    mxFree(text);
+    return fits;
 }
 
 bool sq_name_too_long(const mxArray *array, mwSize size)
@@ -59,8 +84,17 @@ bool sq_name_too_long(const mxArray *array, mwSize size)
         mxDestroyArray(text);
         return too_long;
     }
-    return mxIsChar(array) && mxGetNumberOfDimensions(array) == 2 && mxGetM(array) <= 1 && size > 0 &&
-           mxGetNumberOfElements(array) >= static_cast<std::size_t>(size);
+    if (!is_char_row(array) || size == 0)
+        return false;
+    // Every character takes at least one byte of UTF-8.
+    if (mxGetNumberOfElements(array) >= static_cast<std::size_t>(size))
+        return true;
+    char *text = utf8_text(array);
+    if (text == nullptr)
+        return false;
+    const bool too_long = std::strlen(text) >= static_cast<std::size_t>(size);
+    mxFree(text);
+    return too_long;
 }
 
 void sq_raise(const char *id, const char *message) { mexErrMsgIdAndTxt(id, "%s", message); }

@@ -12,6 +12,18 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+#endif
+
 #include "data/sq_recording.h"
 #include "header/header640.h"
 #include "header/sq_header_fields.h"
@@ -210,9 +222,42 @@ int run(const DumpRequest &request)
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+
+// The arguments as UTF-8, from the UTF-16 command line: main's argv is in
+// the ANSI code page, which loses every character outside it.
+std::vector<std::string> utf8_arguments()
+{
+    std::vector<std::string> args;
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr)
+        return args;
+    for (int i = 1; i < argc; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &arg[0], n, nullptr, nullptr);
+        arg.resize(arg.size() - 1);
+        args.push_back(arg);
+    }
+    LocalFree(argv);
+    return args;
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    const std::vector<std::string> args = utf8_arguments();
+#else
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
     DumpRequest request;
     std::string problem;
     if (!megtools::parse_dump_arguments(args, request, problem)) {

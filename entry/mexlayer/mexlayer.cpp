@@ -1,38 +1,22 @@
-// The tree of values behind the project's own MEX interface.
+// The stand-in host's own part: the tree of values, its default character
+// encoding, the call of an entry point with its console and errors, and
+// what the tests need to make inputs and look into results.
 #include "mexlayer.h"
 
+#include "mxarray.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstdarg>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <numeric>
+#include <thread>
 #include <type_traits>
-
-// Every array keeps its class, its dimensions (at least two; trailing ones
-// beyond the second dropped, as the hosts do) and, by class, its elements.
-// Numeric and logical elements sit in a block of exactly their size, so that
-// a read past them is a read past an allocation. As in the hosts, an array
-// without elements still has a block: one of no bytes.
-struct mxArray_tag {
-    mxClassID classid = mxDOUBLE_CLASS;
-    std::string class_name;  // an object's
-    std::vector<mwSize> dims{0, 0};
-    bool complex = false;
-    bool sparse = false;
-    std::size_t stored = 0;                           // elements in real (and imag)
-    std::unique_ptr<unsigned char[]> real;            // numeric, logical: column by column
-    std::unique_ptr<unsigned char[]> imag;            // complex numeric
-    std::string chars;                                // char, column by column; a string's text
-    bool missing = false;                             // a missing string
-    std::vector<std::string> names;                   // struct
-    std::vector<std::unique_ptr<mxArray_tag>> slots;  // struct: element-major, names.size() per element;
-                                                      // cell: one per element
-};
 
 namespace {
 
@@ -43,27 +27,23 @@ struct Raised {
     std::string message;
     std::string identifier;
 };
+// The thread the entry point of the call in progress runs on, and whether
+// an mx or mex function was called from another.
+std::atomic<bool> g_in_call{false};
+std::thread::id g_call_thread;
+std::atomic<bool> g_wrong_thread{false};
 
-std::size_t count(const mxArray *array)
+// The error of the call in progress, and where raising it leaves to (null
+// outside a call, where an error is thrown as a Raised).
+Raised g_error;
+std::jmp_buf *g_leave = nullptr;
+
+[[noreturn]] void leave()
 {
-    return std::accumulate(array->dims.begin(), array->dims.end(), std::size_t{1}, std::multiplies<std::size_t>());
+    if (g_leave == nullptr)
+        throw g_error;
+    std::longjmp(*g_leave, 1);
 }
-
-std::vector<mwSize> dimensions(mwSize ndim, const mwSize *dims)
-{
-    std::vector<mwSize> d(dims, dims + ndim);
-    while (d.size() > 2 && d.back() == 1)
-        d.pop_back();
-    if (d.empty())
-        d.push_back(0);
-    while (d.size() < 2)
-        d.push_back(1);
-    return d;
-}
-
-bool is_numeric(mxClassID id) { return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS; }
-
-bool has_elements_block(mxClassID id) { return is_numeric(id) || id == mxLOGICAL_CLASS; }
 
 // Calls f with a value of the element type of a numeric or logical class;
 // returns false for every other class.
@@ -84,13 +64,6 @@ bool with_element_type(mxClassID id, F f)
     case mxLOGICAL_CLASS: f(mxLogical{}); return true;
     default: return false;
     }
-}
-
-std::size_t element_size(mxClassID id)
-{
-    std::size_t size = 0;
-    with_element_type(id, [&](auto v) { size = sizeof v; });
-    return size;
 }
 
 // A double as a value of type T, as the hosts convert: integers rounded to
@@ -114,6 +87,82 @@ T converted(double v)
     }
 }
 
+// A block for `elements` values of a numeric or logical class; null when
+// there is no room.
+unsigned char *block(mxClassID id, std::size_t elements, bool initialised)
+{
+    std::size_t size = mexlayer::host::element_size(id);
+    if (size != 0 && elements > std::numeric_limits<std::size_t>::max() / size)
+        return nullptr;
+    return initialised ? new (std::nothrow) unsigned char[elements * size]()
+                       : new (std::nothrow) unsigned char[elements * size];
+}
+
+// Windows-1252's characters at 0x80 to 0x9F; the five it leaves undefined
+// map to the C1 controls of the same value, as Windows converts them.
+constexpr char16_t cp1252_high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+namespace mexlayer::host {
+
+std::size_t count(const mxArray *array)
+{
+    return std::accumulate(array->dims.begin(), array->dims.end(), std::size_t{1}, std::multiplies<std::size_t>());
+}
+
+std::vector<mwSize> dimensions(mwSize ndim, const mwSize *dims)
+{
+    std::vector<mwSize> d(dims, dims + ndim);
+    while (d.size() > 2 && d.back() == 1)
+        d.pop_back();
+    if (d.empty())
+        d.push_back(0);
+    while (d.size() < 2)
+        d.push_back(1);
+    return d;
+}
+
+bool is_numeric(mxClassID id) { return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS; }
+
+bool has_elements_block(mxClassID id) { return is_numeric(id) || id == mxLOGICAL_CLASS; }
+
+std::size_t element_size(mxClassID id)
+{
+    std::size_t size = 0;
+    with_element_type(id, [&](auto v) { size = sizeof v; });
+    return size;
+}
+
+// An array with blocks of `stored` elements (real, and imaginary when
+// `complex`); a shortage raises "Out of memory." as a host's allocator
+// does, with nothing of this call left held.
+mxArray *with_blocks(mxClassID id, std::vector<mwSize> dims, std::size_t stored, bool elements, bool complex,
+                     bool initialised)
+{
+    check_thread();
+    unsigned char *real = elements ? block(id, stored, initialised) : nullptr;
+    unsigned char *imag = complex && real != nullptr ? block(id, stored, initialised) : nullptr;
+    mxArray_tag *a =
+        (!elements || real != nullptr) && (!complex || imag != nullptr) ? new (std::nothrow) mxArray_tag : nullptr;
+    if (a == nullptr) {
+        delete[] real;
+        delete[] imag;
+        std::vector<mwSize>().swap(dims);
+        raise("", "Out of memory.");
+    }
+    a->classid = id;
+    a->dims = std::move(dims);
+    a->stored = elements ? stored : 0;
+    a->real.reset(real);
+    a->imag.reset(imag);
+    a->complex = complex;
+    return a;
+}
+
 double element(const mxArray *array, std::size_t k)
 {
     double v = 0.0;
@@ -126,276 +175,147 @@ double element(const mxArray *array, std::size_t k)
     return v;
 }
 
-// A zero-filled block for `elements` values of a numeric or logical class;
-// a shortage ends the call as a host's allocator does.
-std::unique_ptr<unsigned char[]> block(mxClassID id, std::size_t elements)
+mxArray *create(mxClassID id, std::vector<mwSize> dims, mxComplexity flag, bool initialised)
 {
-    std::size_t size = element_size(id);
-    if (size != 0 && elements > std::numeric_limits<std::size_t>::max() / size)
-        mexErrMsgTxt("Out of memory.");
-    std::unique_ptr<unsigned char[]> b(new (std::nothrow) unsigned char[elements * size]());
-    if (!b)
-        mexErrMsgTxt("Out of memory.");
-    return b;
-}
-
-mxArray *create(mxClassID id, std::vector<mwSize> dims, mxComplexity flag)
-{
-    auto a = std::make_unique<mxArray_tag>();
-    a->classid = id;
-    a->dims = std::move(dims);
-    if (has_elements_block(id)) {
-        a->stored = count(a.get());
-        a->real = block(id, a->stored);
-        a->complex = flag == mxCOMPLEX && is_numeric(id);
-        if (a->complex)
-            a->imag = block(id, a->stored);
-    }
-    return a.release();
+    const bool elements = has_elements_block(id);
+    const std::size_t n = std::accumulate(dims.begin(), dims.end(), std::size_t{1}, std::multiplies<std::size_t>());
+    return with_blocks(id, std::move(dims), n, elements, elements && flag == mxCOMPLEX && is_numeric(id), initialised);
 }
 
 mxArray *create_sparse(mxClassID id, mwSize m, mwSize n, mwSize nzmax, mxComplexity flag)
 {
-    auto a = std::make_unique<mxArray_tag>();
-    a->classid = id;
-    a->dims = {m, n};
+    mxArray *a = with_blocks(id, {m, n}, std::max<mwSize>(nzmax, 1), true, flag == mxCOMPLEX, true);
     a->sparse = true;
-    a->stored = std::max<mwSize>(nzmax, 1);
-    a->real = block(id, a->stored);
-    a->complex = flag == mxCOMPLEX;
-    if (a->complex)
-        a->imag = block(id, a->stored);
-    return a.release();
+    return a;
 }
 
 std::size_t field_slot(const mxArray *array, std::size_t index, const char *name)
 {
+    if (array == nullptr || name == nullptr)
+        return npos;
     auto it = std::find(array->names.begin(), array->names.end(), name);
     if (it == array->names.end() || index >= count(array))
-        return static_cast<std::size_t>(-1);
+        return npos;
     return index * array->names.size() + static_cast<std::size_t>(it - array->names.begin());
 }
 
-}  // namespace
-
-extern "C" {
-
-int mxGetString(const mxArray *array, char *buf, mwSize buflen)
+std::u16string from_default(const char *text, std::size_t n)
 {
-    if (buf == nullptr || buflen == 0)
-        return 1;
-    buf[0] = '\0';
-    if (array == nullptr || array->classid != mxCHAR_CLASS)
-        return 1;
-    std::size_t n = std::min(array->chars.size(), static_cast<std::size_t>(buflen - 1));
-    std::memcpy(buf, array->chars.data(), n);
-    buf[n] = '\0';
-    return n == array->chars.size() ? 0 : 1;
-}
-
-mxArray *mxCreateStructArray(mwSize ndim, const mwSize *dims, int nfields, const char **fieldnames)
-{
-    mxArray *a = create(mxSTRUCT_CLASS, dimensions(ndim, dims), mxREAL);
-    for (int i = 0; i < nfields; ++i)
-        a->names.emplace_back(fieldnames[i]);
-    a->slots.resize(count(a) * a->names.size());
-    return a;
-}
-
-void mxSetField(mxArray *array, mwIndex index, const char *fieldname, mxArray *value)
-{
-    std::size_t slot = field_slot(array, index, fieldname);
-    if (slot == static_cast<std::size_t>(-1)) {
-        delete value;
-        return;
+    std::u16string chars;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto byte = static_cast<unsigned char>(text[k]);
+        chars += byte >= 0x80 && byte < 0xA0 ? cp1252_high[byte - 0x80] : static_cast<char16_t>(byte);
     }
-    array->slots[slot].reset(value);
+    return chars;
 }
 
-mxArray *mxCreateString(const char *text)
+std::string to_default(const std::u16string &chars)
 {
-    std::string chars = text != nullptr ? text : "";
-    return mexlayer::chars(chars.empty() ? 0 : 1, chars.size(), chars);
-}
-
-mxArray *mxCreateCharMatrixFromStrings(mwSize m, const char **str)
-{
-    std::size_t n = 0;
-    for (mwSize i = 0; i < m; ++i)
-        n = std::max(n, std::strlen(str[i]));
-    std::string chars(m * n, ' ');
-    for (mwSize i = 0; i < m; ++i)
-        for (std::size_t j = 0; str[i][j] != '\0'; ++j)
-            chars[j * m + i] = str[i][j];
-    return mexlayer::chars(m, n, chars);
-}
-
-mxArray *mxCreateDoubleScalar(double value) { return mexlayer::matrix(1, 1, {value}); }
-
-mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
-{
-    return mxCreateNumericMatrix(m, n, mxDOUBLE_CLASS, flag);
-}
-
-mxArray *mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag)
-{
-    mwSize dims[] = {m, n};
-    return mxCreateNumericArray(2, dims, classid, flag);
-}
-
-mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid, mxComplexity flag)
-{
-    if (!has_elements_block(classid))
-        mexErrMsgTxt("mxCreateNumericArray: no numeric class.");
-    return create(classid, dimensions(ndim, dims), flag);
-}
-
-mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n) { return mxCreateNumericMatrix(m, n, mxLOGICAL_CLASS, mxREAL); }
-
-mxArray *mxCreateCellMatrix(mwSize m, mwSize n)
-{
-    mwSize dims[] = {m, n};
-    mxArray *a = create(mxCELL_CLASS, dimensions(2, dims), mxREAL);
-    a->slots.resize(count(a));
-    return a;
-}
-
-mxArray *mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag)
-{
-    return create_sparse(mxDOUBLE_CLASS, m, n, nzmax, flag);
-}
-
-mxArray *mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax)
-{
-    return create_sparse(mxLOGICAL_CLASS, m, n, nzmax, mxREAL);
-}
-
-void mxDestroyArray(mxArray *array) { delete array; }
-
-mxClassID mxGetClassID(const mxArray *array) { return array != nullptr ? array->classid : mxUNKNOWN_CLASS; }
-
-const char *mxGetClassName(const mxArray *array)
-{
-    switch (mxGetClassID(array)) {
-    case mxCELL_CLASS: return "cell";
-    case mxSTRUCT_CLASS: return "struct";
-    case mxLOGICAL_CLASS: return "logical";
-    case mxCHAR_CLASS: return "char";
-    case mxDOUBLE_CLASS: return "double";
-    case mxSINGLE_CLASS: return "single";
-    case mxINT8_CLASS: return "int8";
-    case mxUINT8_CLASS: return "uint8";
-    case mxINT16_CLASS: return "int16";
-    case mxUINT16_CLASS: return "uint16";
-    case mxINT32_CLASS: return "int32";
-    case mxUINT32_CLASS: return "uint32";
-    case mxINT64_CLASS: return "int64";
-    case mxUINT64_CLASS: return "uint64";
-    default: return array != nullptr && !array->class_name.empty() ? array->class_name.c_str() : "unknown";
+    std::string text;
+    for (char16_t c : chars) {
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+            text += static_cast<char>(c);
+            continue;
+        }
+        const char16_t *high = std::find(std::begin(cp1252_high), std::end(cp1252_high), c);
+        text += high != std::end(cp1252_high) ? static_cast<char>(0x80 + (high - cp1252_high)) : '?';
     }
+    return text;
 }
 
-bool mxIsNumeric(const mxArray *array) { return is_numeric(mxGetClassID(array)); }
-
-bool mxIsLogical(const mxArray *array) { return mxGetClassID(array) == mxLOGICAL_CLASS; }
-
-bool mxIsDouble(const mxArray *array) { return mxGetClassID(array) == mxDOUBLE_CLASS; }
-
-bool mxIsChar(const mxArray *array) { return mxGetClassID(array) == mxCHAR_CLASS; }
-
-bool mxIsComplex(const mxArray *array) { return array != nullptr && array->complex; }
-
-bool mxIsSparse(const mxArray *array) { return array != nullptr && array->sparse; }
-
-bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }
-
-bool mxIsClass(const mxArray *array, const char *name)
+std::u16string from_utf8(const std::string &text)
 {
-    return array != nullptr && name != nullptr && std::strcmp(mxGetClassName(array), name) == 0;
-}
-
-std::size_t mxGetM(const mxArray *array) { return array != nullptr ? array->dims[0] : 0; }
-
-std::size_t mxGetN(const mxArray *array)
-{
-    if (array == nullptr)
-        return 0;
-    return std::accumulate(array->dims.begin() + 1, array->dims.end(), std::size_t{1}, std::multiplies<std::size_t>());
-}
-
-mwSize mxGetNumberOfDimensions(const mxArray *array) { return array != nullptr ? array->dims.size() : 0; }
-
-const mwSize *mxGetDimensions(const mxArray *array) { return array != nullptr ? array->dims.data() : nullptr; }
-
-std::size_t mxGetNumberOfElements(const mxArray *array) { return array != nullptr ? count(array) : 0; }
-
-void *mxGetData(const mxArray *array) { return array != nullptr ? array->real.get() : nullptr; }
-
-double *mxGetPr(const mxArray *array) { return reinterpret_cast<double *>(mxGetData(array)); }
-
-double mxGetScalar(const mxArray *array)
-{
-    if (array == nullptr)
-        return 0.0;
-    if (array->real && array->stored > 0)
-        return element(array, 0);
-    if (array->classid == mxCHAR_CLASS && !array->chars.empty())
-        return static_cast<unsigned char>(array->chars[0]);
-    return 0.0;
-}
-
-int mexPrintf(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (n > 0) {
-        std::string text(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(n));
-        g_console += text;
+    std::u16string chars;
+    for (std::size_t k = 0; k < text.size();) {
+        const auto b = static_cast<unsigned char>(text[k]);
+        const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        bool valid = length != 0 && k + length <= text.size();
+        for (std::size_t j = 1; valid && j < length; ++j) {
+            const auto next = static_cast<unsigned char>(text[k + j]);
+            valid = (next >> 6) == 2;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            chars += u'\uFFFD';
+            ++k;
+            continue;
+        }
+        if (c >= 0x10000) {
+            chars += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            chars += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            chars += static_cast<char16_t>(c);
+        }
+        k += length;
     }
-    va_end(again);
-    return n;
+    return chars;
 }
 
-void mexErrMsgTxt(const char *message) { throw Raised{message != nullptr ? message : "", ""}; }
-
-void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+std::string to_utf8(const std::u16string &chars)
 {
-    va_list args;
-    va_start(args, format);
+    std::string text;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        char32_t c = chars[k];
+        if (c >= 0xD800 && c < 0xDC00 && k + 1 < chars.size() && chars[k + 1] >= 0xDC00 && chars[k + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (chars[k + 1] - 0xDC00);
+            ++k;
+        }
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+void print(const std::string &text)
+{
+    check_thread();
+    g_console += text;
+}
+
+void raise(const char *identifier, const char *message)
+{
+    check_thread();
+    g_error.identifier = identifier != nullptr ? identifier : "";
+    g_error.message = message != nullptr ? message : "";
+    leave();
+}
+
+void raise_formatted(const char *identifier, const char *format, va_list args)
+{
+    check_thread();
+    g_error.identifier = identifier != nullptr ? identifier : "";
     char text[1024];
     std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
-    va_end(args);
-    throw Raised{text, identifier != nullptr ? identifier : ""};
+    g_error.message = text;
+    leave();
 }
 
-void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...)
+void check_thread()
 {
-    va_list args;
-    va_start(args, format);
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
-    va_end(args);
-    g_warnings.push_back(std::string(identifier != nullptr ? identifier : "") + ": " + text);
+    if (g_in_call && std::this_thread::get_id() != g_call_thread)
+        g_wrong_thread = true;
 }
 
-mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name)
+void warn(const std::string &identifier, const std::string &message)
 {
-    bool one_string = nrhs == 1 && mxIsClass(prhs[0], "string") && mxGetNumberOfElements(prhs[0]) == 1;
-    if (std::strcmp(name, "char") != 0 || nlhs != 1 || !one_string)
-        return mexlayer::object(mxUNKNOWN_CLASS, "MException");
-    if (prhs[0]->missing)
-        return mexlayer::object(mxUNKNOWN_CLASS, "MException");
-    plhs[0] = mexlayer::chars(1, prhs[0]->chars.size(), prhs[0]->chars);
-    return nullptr;
+    g_warnings.push_back(identifier + ": " + message);
 }
 
-}  // extern "C"
+}  // namespace mexlayer::host
 
 namespace mexlayer {
 
@@ -414,7 +334,7 @@ Call::~Call()
 
 namespace {
 
-#ifdef MEG_MEX_HOST_NAMES
+#ifdef MEG_MEX_HOST
 Entry g_entry = nullptr;
 #else
 Entry g_entry = mexFunction;
@@ -424,7 +344,7 @@ Entry g_entry = mexFunction;
 
 void set_entry(Entry entry)
 {
-#ifdef MEG_MEX_HOST_NAMES
+#ifdef MEG_MEX_HOST
     g_entry = entry;
 #else
     g_entry = entry != nullptr ? entry : mexFunction;
@@ -437,14 +357,26 @@ Call call(int nlhs, const std::vector<const mxArray *> &inputs)
     std::vector<mxArray *> plhs(static_cast<std::size_t>(std::max(nlhs, 1)), nullptr);
     g_console.clear();
     g_warnings.clear();
-    try {
+    std::jmp_buf left;
+    std::jmp_buf *const outer = g_leave;
+    g_leave = &left;
+    g_call_thread = std::this_thread::get_id();
+    g_wrong_thread = false;
+    g_in_call = true;
+    if (setjmp(left) == 0) {
         if (g_entry == nullptr)
-            mexErrMsgTxt("No entry point.");
+            host::raise("", "No entry point.");
         g_entry(nlhs, plhs.data(), static_cast<int>(inputs.size()), const_cast<const mxArray **>(inputs.data()));
-    } catch (const Raised &e) {
+    } else {
         result.raised = true;
-        result.error = e.message;
-        result.identifier = e.identifier;
+        result.error = g_error.message;
+        result.identifier = g_error.identifier;
+    }
+    g_leave = outer;
+    g_in_call = outer != nullptr;
+    if (g_wrong_thread && !result.raised) {
+        result.raised = true;
+        result.error = "An mx or mex function was called from a thread other than the one mexFunction runs on.";
     }
     result.console = g_console;
     result.warnings = g_warnings;
@@ -462,7 +394,10 @@ mxArray *matrix(std::size_t m, std::size_t n, const std::vector<double> &column_
 mxArray *numeric(mxClassID classid, std::size_t m, std::size_t n, const std::vector<double> &column_major,
                  mxComplexity flag)
 {
-    mxArray *a = mxCreateNumericMatrix(m, n, classid, flag);
+    if (!host::has_elements_block(classid))
+        return nullptr;
+    mwSize dims[] = {m, n};
+    mxArray *a = host::create(classid, host::dimensions(2, dims), flag);
     std::size_t k_end = std::min(column_major.size(), a->stored);
     with_element_type(classid, [&](auto type) {
         using T = decltype(type);
@@ -474,19 +409,36 @@ mxArray *numeric(mxClassID classid, std::size_t m, std::size_t n, const std::vec
     return a;
 }
 
-mxArray *chars(std::size_t m, std::size_t n, const std::string &column_major)
+namespace {
+
+mxArray *char_array(std::size_t m, std::size_t n, std::u16string column_major)
 {
     mwSize dims[] = {m, n};
-    mxArray *a = create(mxCHAR_CLASS, dimensions(2, dims), mxREAL);
-    a->chars = column_major.substr(0, count(a));
-    a->chars.resize(count(a), ' ');
+    mxArray *a = host::create(mxCHAR_CLASS, host::dimensions(2, dims), mxREAL);
+    a->chars = std::move(column_major);
+    a->chars.resize(host::count(a), u' ');
     return a;
+}
+
+}  // namespace
+
+mxArray *chars(std::size_t m, std::size_t n, const std::string &column_major)
+{
+    const std::string text = column_major.substr(0, m * n);
+    return char_array(m, n, host::from_default(text.data(), text.size()));
+}
+
+mxArray *utf8_chars(const std::string &text)
+{
+    std::u16string chars = host::from_utf8(text);
+    const std::size_t n = chars.size();
+    return char_array(n == 0 ? 0 : 1, n, std::move(chars));
 }
 
 mxArray *object(mxClassID classid, const std::string &class_name)
 {
     mwSize dims[] = {1, 1};
-    mxArray *a = create(classid, dimensions(2, dims), mxREAL);
+    mxArray *a = host::create(classid, host::dimensions(2, dims), mxREAL);
     a->class_name = class_name;
     return a;
 }
@@ -494,7 +446,7 @@ mxArray *object(mxClassID classid, const std::string &class_name)
 mxArray *string_scalar(const std::string &text, bool missing)
 {
     mxArray *a = object(mxUNKNOWN_CLASS, "string");
-    a->chars = text;
+    a->chars = host::from_utf8(text);
     a->missing = missing;
     return a;
 }
@@ -516,22 +468,27 @@ const mxArray *field(const mxArray *array, std::size_t index, const std::string 
 {
     if (array == nullptr || array->classid != mxSTRUCT_CLASS)
         return nullptr;
-    std::size_t slot = field_slot(array, index, name.c_str());
-    return slot == static_cast<std::size_t>(-1) ? nullptr : array->slots[slot].get();
+    std::size_t slot = host::field_slot(array, index, name.c_str());
+    return slot == host::npos ? nullptr : array->slots[slot].get();
 }
 
 std::string text(const mxArray *array)
 {
-    return array != nullptr && array->classid == mxCHAR_CLASS ? array->chars : std::string();
+    return array != nullptr && array->classid == mxCHAR_CLASS ? host::to_default(array->chars) : std::string();
+}
+
+std::string utf8_text(const mxArray *array)
+{
+    return array != nullptr && array->classid == mxCHAR_CLASS ? host::to_utf8(array->chars) : std::string();
 }
 
 std::vector<double> values(const mxArray *array)
 {
     std::vector<double> v;
-    if (array == nullptr || !has_elements_block(array->classid) || array->sparse)
+    if (array == nullptr || !host::has_elements_block(array->classid) || array->sparse)
         return v;
     for (std::size_t k = 0; k < array->stored; ++k)
-        v.push_back(element(array, k));
+        v.push_back(host::element(array, k));
     return v;
 }
 

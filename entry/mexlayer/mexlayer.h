@@ -31,9 +31,9 @@ struct Call {
 Call call(int nlhs, const std::vector<const mxArray *> &inputs);
 
 // The entry point call() calls in place of the mexFunction linked in, as a
-// host calls the one of a plug-in it loaded; null for that one. (With
-// MEG_MEX_HOST_NAMES nothing is linked in: call() raises "No entry point."
-// until one is set.)
+// host calls the one of a plug-in it loaded; null for that one. (In the
+// stand-in host, MEG_MEX_HOST, nothing is linked in: call() raises "No
+// entry point." until one is set.)
 using Entry = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 void set_entry(Entry entry);
 
@@ -43,12 +43,15 @@ mxArray *matrix(std::size_t m, std::size_t n, const std::vector<double> &column_
 // converted to its element type (a nonzero value is true).
 mxArray *numeric(mxClassID classid, std::size_t m, std::size_t n, const std::vector<double> &column_major,
                  mxComplexity flag = mxREAL);
-// An m x n char array of the given characters, column by column.
+// An m x n char array of the given characters, column by column, each byte
+// one character of the host's default encoding (Windows-1252).
 mxArray *chars(std::size_t m, std::size_t n, const std::string &column_major);
+// A char row of the characters of a UTF-8 text (a 0 x 0 char array for "").
+mxArray *utf8_chars(const std::string &text);
 // A 1 x 1 value of a class that no mx operation creates (a function handle,
 // an object), named class_name.
 mxArray *object(mxClassID classid, const std::string &class_name);
-// MATLAB's string scalar (class "string", one element) holding `text`;
+// MATLAB's string scalar (class "string", one element) holding the UTF-8 `text`;
 // a missing string when `missing`, which converts to no text.
 mxArray *string_scalar(const std::string &text, bool missing = false);
 void destroy(mxArray *array);
@@ -57,7 +60,10 @@ Kind kind(const mxArray *array);
 std::vector<std::string> field_names(const mxArray *array);
 // The value of a field of element index (counted from 0), or null.
 const mxArray *field(const mxArray *array, std::size_t index, const std::string &name);
+// The characters of a char array, in the host's default encoding ("?" for
+// one it cannot represent) or in UTF-8.
 std::string text(const mxArray *array);
+std::string utf8_text(const mxArray *array);
 // The real elements of a numeric or logical array, converted to double.
 std::vector<double> values(const mxArray *array);
 

@@ -1,7 +1,8 @@
 // The host's side of a plug-in built as MATLAB links it: before the tests
 // run, the plug-in file MEG_PLUGIN (a .mexa64 or .mexw64 that imports the
-// MEX operations from the stand-in host library) is opened as a host opens
-// it, its exported mexFunction looked up, and mexlayer::call pointed at it.
+// mx and mex functions from the stand-in host's libmx and libmex) is opened
+// as a host opens it, its exported mexFunction looked up, and
+// mexlayer::call pointed at it.
 // The one test file that opens a shared library, as only a host does.
 #include "mexlayer.h"
 
@@ -32,6 +33,13 @@ mexlayer::Entry load(const char *path)
     // without a warning of incompatible types.
     void (*entry)() = reinterpret_cast<void (*)()>(GetProcAddress(plugin, "mexFunction"));
 #else
+    // MATLAB's libraries first, as MATLAB has them loaded: the plug-in file
+    // names libmx.so and libmex.so without a folder (and no search path).
+    for (const char *library : {MEG_LIBMX, MEG_LIBMEX})
+        if (dlopen(library, RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+            std::fprintf(stderr, "cannot load %s: %s\n", library, dlerror());
+            return nullptr;
+        }
     void *plugin = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (plugin == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());

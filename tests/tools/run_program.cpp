@@ -58,8 +58,28 @@ int run_program(const std::string &program, const std::vector<std::string> &args
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace tools_tests {
+
+namespace {
+
+// The UTF-16 form of a UTF-8 text: names and arguments reach the program
+// whole, whatever the code page.
+std::wstring wide(const std::string &text)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+}  // namespace
 
 // The program's standard streams are this process's while it runs, set to
 // the files for the time of the call (a wait without a bound: CTest bounds
@@ -70,8 +90,8 @@ int run_program(const std::string &program, const std::vector<std::string> &args
     std::fflush(stdout);
     std::fflush(stderr);
     const int saved[3] = {_dup(0), _dup(1), _dup(2)};
-    const int out_fd = out.empty() ? -1 : _open(out.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
-    const int err_fd = _open(err.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    const int out_fd = out.empty() ? -1 : _wopen(wide(out).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    const int err_fd = _wopen(wide(err).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
     if (input != -1)
         _dup2(input, 0);
     if (out_fd < 0)
@@ -80,14 +100,14 @@ int run_program(const std::string &program, const std::vector<std::string> &args
         _dup2(out_fd, 1);
     _dup2(err_fd, 2);
     // Each argument quoted, as the program's startup code splits them again.
-    std::vector<std::string> quoted = {"\"" + program + "\""};
+    std::vector<std::wstring> quoted = {L"\"" + wide(program) + L"\""};
     for (const std::string &a : args)
-        quoted.push_back("\"" + a + "\"");
-    std::vector<const char *> argv;
-    for (const std::string &q : quoted)
+        quoted.push_back(L"\"" + wide(a) + L"\"");
+    std::vector<const wchar_t *> argv;
+    for (const std::wstring &q : quoted)
         argv.push_back(q.c_str());
     argv.push_back(nullptr);
-    const intptr_t status = _spawnv(_P_WAIT, program.c_str(), argv.data());
+    const intptr_t status = _wspawnv(_P_WAIT, wide(program).c_str(), argv.data());
     for (int fd = 0; fd < 3; ++fd) {
         _dup2(saved[fd], fd);
         _close(saved[fd]);
