@@ -10,6 +10,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/sq_recording.h"
@@ -100,15 +102,30 @@ int failed(const sq_result &result)
 // names the channels; with `units`, the unit text after it in brackets.
 std::vector<std::string> column_names(const header640 &h, const std::vector<int> &channels, bool units)
 {
+    // The names given so far, looked up in constant time, and for each
+    // label and channel the last name its chain of suffixes reached: every
+    // name before that one is taken, so the next repeat starts there.
     std::vector<std::string> names;
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::string> reached;
+    names.reserve(channels.size());
+    taken.reserve(2 * channels.size());
     for (int c : channels) {
         const auto &label = h.ch[c - 1].label;
         std::string name = sq_fields::latin1_to_utf8(label, sq_text::length(label));
         if (name.empty())
             name = std::to_string(c);
-        while (std::find(names.begin(), names.end(), name) != names.end())
-            name += "_" + std::to_string(c);
-        names.push_back(name);
+        const std::string suffix = "_" + std::to_string(c);
+        if (taken.count(name) != 0) {
+            std::string &last = reached[name + '\0' + suffix];
+            if (!last.empty())
+                name = last;
+            while (taken.count(name) != 0)
+                name += suffix;
+            last = name;
+        }
+        taken.insert(name);
+        names.push_back(std::move(name));
     }
     if (units)
         for (std::size_t k = 0; k < channels.size(); ++k) {

@@ -276,6 +276,10 @@ TEST_F(Megdump, ColumnNamesTimeAndUnits)
         std::string out;
     } cases[] = {
         {{"--samples", "1,1,1", "0", "0", path("mux.raw")}, "C1,C1_1,C1_1_1\n"},
+        // Repeats of several channels, interleaved: each chain of suffixes
+        // goes on where it stopped.
+        {{"--samples", "1,2,1,2,1,2,1", "0", "0", path("mux.raw")},
+         "C1,\"A,B\",C1_1,\"A,B_2\",C1_1_1,\"A,B_2_2\",C1_1_1_1\n"},
         {{"--samples", "1-3", "0", "0", path("blocks.raw")}, "C1,C2,C3\n"},
         {{"--samples", "--time", "4,2,1", "2", "0", path("mux.raw")}, "time [s],\xC3\xA9t\xC3\xA9,\"A,B\",C1 [fT]\n"},
         {{"--time", "--samples", "3", "1", "0", path("mux.raw")}, "time [s],\"say \"\"x\"\" [\xC2\xB5V]\"\n"},
