@@ -3,11 +3,13 @@
 #include <vector>
 
 #include <megreader/data/sq_recording.h>
+#include <megreader/support/sq_message.h>
 
 int main(int argc, char **argv)
 {
     if (argc != 2)
         return 2;
+    sq_set_quiet(true);  // no notes of the library on standard error (the master-header search, ...)
     sq_result result;
     sq_recording *recording = sq_recording_open(argv[1], SQ_OPEN_RECORDING, &result);
     if (recording == nullptr) {
