@@ -547,6 +547,33 @@ TEST_F(Megdump, BinaryOutputRefusedOrLeftWhole)
         EXPECT_EQ(entry.path().filename().string().find(".rk_new"), std::string::npos) << entry.path();
 }
 
+// A fresh account (a home folder without browser.ini) gets every form of
+// megdump the same, and nothing on standard error.
+TEST_F(Megdump, FreshAccountNeedsNoConfiguration)
+{
+    const std::vector<std::vector<std::string>> forms = {
+        {path("mux.raw")},
+        {"--all", path("runfile.rec")},
+        {"--recording", path("mux.raw")},
+        {"--samples", "all", "0", "all", path("mux.raw")},
+        {"--samples", "--time", "1-3", "5", "10", path("mux.raw")},
+    };
+    guard.set(ini_home());
+    std::vector<std::string> configured;
+    for (const auto &args : forms)
+        configured.push_back(megdump(args).out);
+    std::filesystem::create_directory(dir.file("fresh"));
+    guard.set(dir.file("fresh"));
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+        const Outcome run = megdump(forms[k]);
+        EXPECT_EQ(run.status, 0) << forms[k].front();
+        EXPECT_EQ(run.err, "") << forms[k].front();
+        EXPECT_EQ(run.out, configured[k]) << forms[k].front();
+        EXPECT_FALSE(run.out.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("fresh")));
+}
+
 #ifndef _WIN32
 // Progress goes to standard error only when it is a terminal and the read
 // runs past MEGDUMP_PROGRESS_AFTER seconds (1 by default).
