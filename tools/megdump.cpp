@@ -87,8 +87,8 @@ constexpr const char *usage = "Usage: megdump [--all] [--verbose] FILE\n"
                               "\n"
                               "Exit status: 0 on success; 1 when FILE cannot be read or is not a\n"
                               "recognised recording, or the output cannot be written (standard output\n"
-                              "closed, a full disk); 2 on bad arguments, channels or time points outside\n"
-                              "the recording among them.\n";
+                              "closed, a full disk, an OUTPUT that cannot be made); 2 on bad arguments,\n"
+                              "channels or time points outside the recording among them.\n";
 
 // Values read and printed at a time: keeps memory flat for long spans.
 constexpr std::size_t chunk_values = std::size_t(1) << 20;
