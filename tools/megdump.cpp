@@ -266,6 +266,14 @@ bool dump_samples(const sq_recording *recording, const DumpRequest &request, int
         return true;
     }
 
+    // The recording would be replaced by what is read from it.
+    std::string input_path, output_path;
+    if (!request.output.empty() && rk_canonical_path(request.file.c_str(), input_path) &&
+        rk_canonical_path(request.output.c_str(), output_path) && input_path == output_path) {
+        fail("--output " + request.output + " is the recording itself");
+        status = 2;
+        return true;
+    }
     SampleOutput out(request.output);
     if (out.stream() == nullptr) {
         fail("cannot write " + request.output + ": " + std::strerror(errno));

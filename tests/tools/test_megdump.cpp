@@ -531,6 +531,12 @@ TEST_F(Megdump, BinaryOutputRefusedOrLeftWhole)
     }
     EXPECT_FALSE(std::filesystem::exists(path("o")));
 
+    const std::string before = fixtures::read_file(path("mux.raw"));
+    const Outcome itself = megdump({"--samples", "-o", path("mux.raw"), "1", "0", "1", path("mux.raw")});
+    EXPECT_EQ(itself.status, 2);
+    EXPECT_EQ(itself.err, "megdump: --output " + path("mux.raw") + " is the recording itself\n");
+    EXPECT_EQ(fixtures::read_file(path("mux.raw")), before);
+
     fixtures::write_file(path("kept.npy"), "old");
     const Outcome outside =
         megdump({"--samples", "--format", "npy", "-o", path("kept.npy"), "9", "0", "1", path("mux.raw")});
