@@ -22,8 +22,9 @@ constexpr long long flag_chunk_bytes = 50331648;
 void report_progress(long long done, long long total)
 {
     const int percent = static_cast<int>(static_cast<float>(done) * 100.0f / static_cast<float>(total));
-    std::printf(" %d%% ", percent);
-    std::fflush(stdout);
+    sq_print(" %d%% ", percent);
+    if (!sq_quiet())
+        std::fflush(stdout);
 }
 
 template <typename Stored>

@@ -48,6 +48,7 @@ constexpr const char *too_many_channels = "megreader:TooManyChannels";
 constexpr const char *no_configuration = "megreader:NoConfiguration";
 constexpr const char *unknown_format = "megreader:UnknownFormat";
 constexpr const char *unreadable = "megreader:Unreadable";
+constexpr const char *config_not_saved = "megreader:ConfigNotSaved";
 }  // namespace sq_error_id
 
 // Raises the host error `message` (taken as it is, never as a format) with
@@ -58,3 +59,10 @@ void sq_raise(const char *id, const char *message);
 // be opened or is no regular file (a folder, a FIFO, a device): opened
 // without waiting, so that a FIFO never blocks the host.
 FILE *sq_open_recording(const char *path);
+
+// The console setting every plug-in of the host follows: megreader_quiet
+// sets the environment variable MEGREADER_QUIET, which each plug-in (with a
+// library of its own) reads at the start of each call and passes to
+// sq_set_quiet. Quiet while it is set to anything but "" or "0". Returns
+// the setting taken.
+bool sq_follow_quiet();

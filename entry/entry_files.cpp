@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "support/rk_platform.h"
+#include "support/sq_message.h"
 
 namespace {
 
@@ -100,3 +102,11 @@ bool sq_name_too_long(const mxArray *array, mwSize size)
 void sq_raise(const char *id, const char *message) { mexErrMsgIdAndTxt(id, "%s", message); }
 
 FILE *sq_open_recording(const char *path) { return rk_fopen_regular(path); }
+
+bool sq_follow_quiet()
+{
+    std::string value;
+    const bool quiet = rk_environment("MEGREADER_QUIET", value) && !value.empty() && value != "0";
+    sq_set_quiet(quiet);
+    return quiet;
+}

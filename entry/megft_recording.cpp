@@ -9,8 +9,10 @@
 #include "mex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -213,7 +215,8 @@ bool real_doubles(const mxArray *array) { return mxIsDouble(array) && !mxIsCompl
 
 // The samples of the channels prhs[1] (from 1) over npoints time points from
 // offset, row k times factors[k] (none when the factors are empty), into
-// `out` in MATLAB's order. Reading needs browser.ini, as megsamples does.
+// `out` in MATLAB's order. No browser.ini is needed: only the master-header
+// search uses the site's folders, and their defaults without one.
 Failure read_samples(const mxArray *const prhs[], mxArray **out)
 {
     const mxArray *list = prhs[1], *factors = prhs[4];
@@ -236,12 +239,6 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
             return failure(sq_error_id::invalid_channel, "megft_recording: a channel outside 1 to 640");
         channels[k] = static_cast<int>(wanted[k]);
     }
-
-    iniFileStruct *ini = rk_openBrowserIni();
-    if (ini == nullptr)
-        return failure(sq_error_id::no_configuration,
-                       "browser.ini is neither in the home folder nor at c:/corvina/config/browser.ini");
-    rk_iniClose(ini);
 
     Failure f;
     Recording recording = open(prhs[0], f);
@@ -274,10 +271,65 @@ Failure read_samples(const mxArray *const prhs[], mxArray **out)
     return f;
 }
 
+// The user's browser.ini: the file every plug-in looks for first, in the
+// home folder; where the host has no HOME (Windows), the place all of them
+// look in next.
+std::string user_configuration()
+{
+    char home[2];
+    char path[RK_INI_TEXT_MAX + 1];
+    if (rk_browserIniHome(iniHomeOnly, home, sizeof home) == 0 ||
+        rk_browserIniHomePath(path, sizeof path, iniHomeOnly) != 0)
+        return "c:/corvina/config/browser.ini";
+    return path;
+}
+
+// megft_recording([], KEY, VALUE, ...): writes each VALUE (a text) under
+// its KEY into the section "paths" of the user's browser.ini, in an edit
+// that keeps every other line and is saved beside the file and renamed over
+// it; out[0] is the file's path. megft_recording([]) writes nothing.
+// megreader_config checks the keys and makes the folder first.
+Failure configure(int nrhs, const mxArray *const prhs[], mxArray **out)
+{
+    const std::string path = user_configuration();
+    if (nrhs > 1) {
+        iniFilePtr ini(rk_iniOpen(path.c_str(), iniEditInPlace));
+        if (!ini)
+            return failure(sq_error_id::config_not_saved, (path + ": " + std::strerror(errno)).c_str());
+        for (int k = 1; k + 1 < nrhs; k += 2) {
+            char key[RK_INI_TEXT_MAX + 1], text[RK_INI_TEXT_MAX + 1];
+            if (!sq_take_name(prhs[k], key, sizeof key) || !sq_take_name(prhs[k + 1], text, sizeof text) ||
+                std::strpbrk(text, "#\r\n") != nullptr ||
+                rk_iniWriteValue(ini.get(), RK_INI_PATHS, key, iniString, text) != 1)
+                return failure(sq_error_id::invalid_argument,
+                               (std::string("the value of ") + key +
+                                " must be a text of at most 240 characters without \"#\" or a line break")
+                                   .c_str());
+        }
+        errno = 0;
+        if (rk_iniClose(ini.release()) != 1)
+            return failure(sq_error_id::config_not_saved,
+                           (path + " not saved: " + std::strerror(errno != 0 ? errno : EIO)).c_str());
+    }
+    out[0] = mxCreateString(path.c_str());
+    return Failure();
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
+    sq_follow_quiet();
+    if (nrhs % 2 == 1 && nlhs <= 1 && mxIsDouble(prhs[0]) && mxIsEmpty(prhs[0])) {
+        mxArray *out = nullptr;
+        const Failure f = configure(nrhs, prhs, &out);
+        if (f.id != nullptr) {
+            sq_raise(f.id, f.text);
+            return;
+        }
+        plhs[0] = out;
+        return;
+    }
     const bool description = nrhs == 1 && nlhs <= 2;
     const bool samples = nrhs == 5 && nlhs <= 1;
     if (!description && !samples) {

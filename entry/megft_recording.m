@@ -24,8 +24,13 @@ function varargout = megft_recording(varargin)
 %   X = MEGFT_RECORDING(FILENAME, CHANNELS, OFFSET, NPOINTS, FACTORS) reads
 %   NPOINTS time points from OFFSET (from 0) of CHANNELS (from 1, doubles)
 %   as MEGSAMPLES does, each row k times FACTORS(k) (none when FACTORS is
-%   empty); the request must lie within the recording. It needs
-%   browser.ini as MEGSAMPLES does.
+%   empty); the request must lie within the recording. No browser.ini is
+%   needed.
+%
+%   FILE = MEGFT_RECORDING([]) gives the path of the user's browser.ini,
+%   and MEGFT_RECORDING([], KEY, VALUE, ...) writes each text VALUE under
+%   KEY into its section paths, keeping the rest of the file (saved beside
+%   it and renamed over it); MEGREADER_CONFIG calls it.
 %
 %   Each call reads the header once and prints nothing: the library's
 %   notes are not shown, its warnings come as warnings with the identifier
@@ -36,8 +41,7 @@ function varargout = megft_recording(varargin)
 %     megreader:InvalidArgument   a call of neither form
 %     megreader:FileNotFound      FILENAME cannot be opened
 %     megreader:UnknownFormat     it is not a recording of a recognised format
-%     megreader:NoConfiguration   samples: no browser.ini in the home folder
-%                                 nor at c:/corvina/config/browser.ini
+%     megreader:ConfigNotSaved    browser.ini cannot be written
 %     megreader:InvalidChannel    a channel or span outside the recording
 %     megreader:TooManyChannels   samples: more than 640 channels at once
 %     megreader:Unreadable        samples stored in a form no reader knows,

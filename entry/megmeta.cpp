@@ -8,6 +8,7 @@
 #include "data/sq_recording.h"
 #include "entry/entry.h"
 #include "entry/header_struct.h"
+#include "support/sq_message.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr mwSize name_size = 256;
 
 void print_usage()
 {
+    if (sq_quiet())
+        return;
     mexPrintf("\nmegmeta v2.0\n\n");
     mexPrintf("Reader of biomagnetic data header.\n\n");
     mexPrintf("Usage:\n\n");
@@ -71,6 +74,7 @@ int biomagreader(header640 *header, char *path)
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
+    sq_follow_quiet();
     if (nrhs < 1) {
         print_usage();
         sq_raise(sq_error_id::not_enough_inputs, "One input required.");

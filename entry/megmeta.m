@@ -12,7 +12,8 @@ function varargout = megmeta(varargin)
 %   Called without an input, or for more than one output, it prints its
 %   usage text first. Messages of the library (the folders of browser.ini
 %   it looked in, a master header not found) go to the process's standard
-%   error stream, not to the console.
+%   error stream, not to the console. MEGREADER_QUIET(true) silences the
+%   usage text and these messages.
 %
 %   Errors, by identifier:
 %
@@ -30,7 +31,7 @@ function varargout = megmeta(varargin)
 %
 %     a = megmeta('e:/raw/sbjt01/sbjt0101.raw')
 %
-%   See also MEGSAMPLES, MEGFT_READ_HEADER.
+%   See also MEGSAMPLES, MEGFT_READ_HEADER, MEGREADER_QUIET.
 
 % Reached only when no plug-in for this host lies beside this file.
 error('megreader:NotBuilt', ['megmeta is not built for this host: no megmeta.%s in %s. Build the ' ...

@@ -20,6 +20,7 @@
 #include "support/rk_ini.h"
 #include "support/rk_platform.h"
 #include "support/rk_stream.h"
+#include "support/sq_message.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ constexpr const char *name_too_long = "ERROR: File name longer than 255 characte
 
 void print_usage()
 {
+    if (sq_quiet())
+        return;
     mexPrintf("\nmegsamples v2.1.W64RN\n");
     mexPrintf("Reader of biomagnetic data.\n");
     mexPrintf("Usage: ");
@@ -190,11 +193,15 @@ Outcome read_samples(const mxArray *const prhs[])
     }
 
     std::string home = home_folder();
-    mexPrintf("INIDIR-INIT\n\n");
-    mexPrintf("%s", home.c_str());
-    mexPrintf("\nINIDIR-END\n");
+    const bool quiet = sq_quiet();
+    if (!quiet) {
+        mexPrintf("INIDIR-INIT\n\n");
+        mexPrintf("%s", home.c_str());
+        mexPrintf("\nINIDIR-END\n");
+    }
     if (!configuration_present()) {
-        mexPrintf("ERROR: configuration file not found.");
+        if (!quiet)
+            mexPrintf("ERROR: configuration file not found.");
         return outcome;
     }
 
@@ -239,7 +246,7 @@ sq_recording *open_recording(char *path)
 {
     sq_result result;
     sq_recording *recording = sq_recording_open(path, SQ_OPEN_ANY, &result);
-    if (recording == nullptr && result.status == SQ_NO_MEMORY)
+    if (recording == nullptr && result.status == SQ_NO_MEMORY && !sq_quiet())
         std::fputs("\n ERROR! Not enough memory for data transfer\n", stderr);
     return recording;
 }
@@ -277,6 +284,7 @@ int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int np
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
+    sq_follow_quiet();
     if (nrhs < 4 || nlhs > 1) {
         print_usage();
         if (nlhs > 1)

@@ -27,7 +27,8 @@ function varargout = megsamples(varargin)
 %   without an error (X = MEGSAMPLES(...) then fails as for any function
 %   that returns nothing). Messages of the library (the folders it looked
 %   in, a master header not found, a file cut short) go to the process's
-%   standard error stream, not to the console.
+%   standard error stream, not to the console. MEGREADER_CONFIG writes
+%   browser.ini; MEGREADER_QUIET(true) silences all of these lines.
 %
 %   Errors, by identifier:
 %
@@ -52,7 +53,7 @@ function varargout = megsamples(varargin)
 %
 %     a = megsamples([1 2 3], 0, 1000, 'e:/raw/sbjt01/sbjt0101.raw')
 %
-%   See also MEGMETA, MEGFT_READ_DATA.
+%   See also MEGMETA, MEGFT_READ_DATA, MEGREADER_CONFIG, MEGREADER_QUIET.
 
 % Reached only when no plug-in for this host lies beside this file.
 error('megreader:NotBuilt', ['megsamples is not built for this host: no megsamples.%s in %s. Build ' ...

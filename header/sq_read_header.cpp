@@ -132,7 +132,7 @@ header640 sq_read_header(FILE *file, const char *path)
     char second[RK_PARSE_WORD_MAX + 1] = "";
     char third[RK_PARSE_WORD_MAX + 1] = "";
     if (rk_parse(bytes, recognition_bytes, "sSs", first, second, third) != 0)
-        std::fputs(msg_parse_failed, stdout);
+        sq_print("%s", msg_parse_failed);
     return sq_read_header_as(file, path, recognise(first, second));
 }
 

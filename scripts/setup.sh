@@ -57,5 +57,5 @@ HOME="$sample/home" "$megdump" "$sample/sample.raw" > "$sample/sample.json"
 echo "megdump $sample/sample.raw > $sample/sample.json; some of its lines:"
 grep -E '"(stname|stver|first_name|nchan|data_type|smpfq|ntpdata|nsmpl)"' "$sample/sample.json"
 echo
-echo "megdump --samples --time 1,11,15 1498 4 $sample/sample.raw:"
-HOME="$sample/home" "$megdump" --samples --time 1,11,15 1498 4 "$sample/sample.raw"
+echo "megdump --samples --time 1,100,132 1498 4 $sample/sample.raw:"
+HOME="$sample/home" "$megdump" --samples --time 1,100,132 1498 4 "$sample/sample.raw"

@@ -150,17 +150,19 @@ struct Candidate {
 
 void print_listing(DFLM &list, int32_t chosen)
 {
-    std::printf("\n\nFiles disponible and selected:\n\n");
+    sq_print("\n\nFiles disponible and selected:\n\n");
     int32_t position = 1;
     for (datafilelist *node = list.first; node != nullptr; node = node->next, ++position) {
         int32_t day = 0, month = 0, year = 0;
         name_date(node->name, day, month, year);
         if (position == chosen) {
-            std::printf("\n>>>>> SELECTED >>>>> ");
-            std::printf("%s  --> calibration date: %i/%i/%i\n\n", strhigher(node->name), day, month, year);
+            // The chosen name is shown, and kept, in capitals.
+            strhigher(node->name);
+            sq_print("\n>>>>> SELECTED >>>>> ");
+            sq_print("%s  --> calibration date: %i/%i/%i\n\n", node->name, day, month, year);
         } else {
-            std::printf("                     ");
-            std::printf("%s  --> calibration date: %i/%i/%i\n", node->name, day, month, year);
+            sq_print("                     ");
+            sq_print("%s  --> calibration date: %i/%i/%i\n", node->name, day, month, year);
         }
     }
 }

@@ -51,6 +51,16 @@ void sq_message(sq_message_kind kind, const char *format, ...)
     va_end(args);
 }
 
+void sq_print(const char *format, ...)
+{
+    if (quiet.load())
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+}
+
 sq_message_scope::sq_message_scope(sq_message_sink sink, void *context)
     : saved_installed_(current.installed), saved_sink_(current.sink), saved_context_(current.context)
 {

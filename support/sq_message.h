@@ -26,6 +26,11 @@ typedef void (*sq_message_sink)(sq_message_kind kind, const char *text, void *co
 void sq_message(sq_message_kind kind, const char *format, ...) __attribute__((format(SQ_PRINTF_STYLE, 2, 3)));
 void sq_vmessage(sq_message_kind kind, const char *format, va_list args) __attribute__((format(SQ_PRINTF_STYLE, 2, 0)));
 
+// Writes a printf-style line of the library's own to standard output (the
+// calibration files listed, the percent done), unless quiet; never to a
+// thread's sink.
+void sq_print(const char *format, ...) __attribute__((format(SQ_PRINTF_STYLE, 1, 2)));
+
 #define sq_note(...) sq_message(SQ_NOTE, __VA_ARGS__)
 #define sq_warn(...) sq_message(SQ_WARNING, __VA_ARGS__)
 

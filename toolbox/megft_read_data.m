@@ -27,7 +27,8 @@ function dat = megft_read_data(filename, hdr, begsample, endsample, chanindx, va
 %
 %   The samples are read once, with nothing printed on the console; the
 %   library's warnings (a file cut short) come as warnings with the
-%   identifier megreader:LibraryWarning.
+%   identifier megreader:LibraryWarning (none after MEGREADER_QUIET(true)).
+%   No browser.ini is needed.
 %
 %   With FieldTrip:
 %
@@ -43,7 +44,6 @@ function dat = megft_read_data(filename, hdr, begsample, endsample, chanindx, va
 %     megft:InvalidOption         an option that is not one of the above, not in
 %                                 name and value pairs, or samples and trials together
 %     megft:UnsupportedDataType   samples stored in a form that cannot be read
-%     megft:NoConfiguration       no browser.ini in the home folder, which the reads need
 %     megft:ReadFailed            the file cannot be read
 %   and those of MEGFT_READ_HEADER when the header is read.
 %
@@ -295,15 +295,13 @@ end
 
 % The plug-in's errors that no request could mend.
 function ids = read_errors()
-ids = {'megreader:NoConfiguration', 'megreader:FileNotFound', 'megreader:UnknownFormat', ...
+ids = {'megreader:FileNotFound', 'megreader:UnknownFormat', ...
        'megreader:ReadFailed', 'megreader:Unreadable', 'megreader:OutOfMemory', 'megreader:NotBuilt'};
 end
 
 % The plug-in's error by its identifier.
 function raise_read_failure(filename, err)
 switch err.identifier
-  case 'megreader:NoConfiguration'
-    error('megft:NoConfiguration', 'the reads need browser.ini in the home folder to read %s', filename);
   case {'megreader:FileNotFound', 'megreader:UnknownFormat', 'megreader:ReadFailed', ...
         'megreader:Unreadable', 'megreader:InvalidChannel', 'megreader:OutOfMemory'}
     error('megft:ReadFailed', 'cannot read %s: %s', filename, err.message);

@@ -55,9 +55,8 @@ function event = megft_read_event(filename, varargin)
 %                again; offset 0. Points before the recording count as 0,
 %                points past its end as its last value.
 %
-%   Trial and segment events need no configuration. Without browser.ini
-%   the trigger channels cannot be read: the other events are returned,
-%   with the warning megft:NoConfiguration.
+%   No browser.ini is needed. After MEGREADER_QUIET(true) the warnings
+%   are not shown.
 %
 %   With FieldTrip:
 %
@@ -210,7 +209,7 @@ n = min(max(orig.nsmpl, 0), numel(orig.smpl));
 table = orig.smpl(1:n);
 sample = [table.start]' + 1;
 inside = sample <= nsamples;
-if ~all(inside)
+if ~all(inside) && ~megreader_quiet()
   warning('megft:TrialsOutsideRecording', ...
           '%d of the %d trials of %s start past its %d time points and are left out', ...
           nnz(~inside), n, filename, nsamples);
@@ -227,15 +226,7 @@ type = cell(0, 1);
 if isempty(chans) || hdr.nSamples < 1
   return;
 end
-try
-  found = changes(filename, hdr, chans);
-catch err
-  if ~strcmp(err.identifier, 'megft:NoConfiguration')
-    rethrow(err);
-  end
-  warning('megft:NoConfiguration', '%s; its trigger channels are left out of the events', err.message);
-  return;
-end
+found = changes(filename, hdr, chans);
 for i = 1:numel(chans)
   at = found{i}(:, 1);
   new = found{i}(:, 2);

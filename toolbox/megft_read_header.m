@@ -50,7 +50,9 @@ function hdr = megft_read_header(filename)
 %   The header is read once, with nothing printed: the library's notes
 %   (the folders it looked in, a master header not found) are not shown,
 %   its warnings come as warnings with the identifier
-%   megreader:LibraryWarning.
+%   megreader:LibraryWarning (none after MEGREADER_QUIET(true)). No
+%   browser.ini is needed: without one, the master header is looked for
+%   beside the recording and in the default folders.
 %
 %   Errors, by identifier:
 %

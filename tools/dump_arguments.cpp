@@ -101,11 +101,62 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
     }
     DumpRequest r;
     bool samples = false, all = false, verbose = false, time = false, recording = false, options_done = false;
+    bool format_given = false, output_given = false;
     std::vector<std::string> operands;
-    for (const std::string &a : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
         // "-" and negative numbers are operands, for the messages about them.
         if (options_done || a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) {
             operands.push_back(a);
+            continue;
+        }
+        // An option with a value: --name VALUE or --name=VALUE.
+        std::string value;
+        const auto takes = [&](const char *name, const char *short_name) {
+            const std::string n = name;
+            if (a == n || (short_name != nullptr && a == short_name)) {
+                if (i + 1 >= args.size()) {
+                    problem = n + " needs a value";
+                    return -1;
+                }
+                value = args[++i];
+                return 1;
+            }
+            if (a.compare(0, n.size() + 1, n + "=") == 0) {
+                value = a.substr(n.size() + 1);
+                return 1;
+            }
+            return 0;
+        };
+        int found = takes("--format", nullptr);
+        if (found < 0)
+            return false;
+        if (found > 0) {
+            if (value == "csv")
+                r.format = DumpRequest::Format::csv;
+            else if (value == "npy")
+                r.format = DumpRequest::Format::npy;
+            else if (value == "f32")
+                r.format = DumpRequest::Format::f32;
+            else if (value == "f64")
+                r.format = DumpRequest::Format::f64;
+            else {
+                problem = "--format " + quoted(value) + ": the formats are csv, npy, f32 and f64";
+                return false;
+            }
+            format_given = true;
+            continue;
+        }
+        found = takes("--output", "-o");
+        if (found < 0)
+            return false;
+        if (found > 0) {
+            if (value.empty() || value == "-") {
+                problem = "--output needs the name of a file (standard output is where the CSV goes without it)";
+                return false;
+            }
+            r.output = value;
+            output_given = true;
             continue;
         }
         if (a == "--")
@@ -143,6 +194,11 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
             problem = "--time adds a time column to --samples and does not go without it";
             return false;
         }
+        if (format_given || output_given) {
+            problem = std::string(format_given ? "--format" : "--output") +
+                      " writes samples and does not go without --samples";
+            return false;
+        }
         if (operands.size() != 1) {
             problem = operands.empty() ? "no FILE given"
                                        : "one FILE expected, " + std::to_string(operands.size()) + " arguments given";
@@ -164,16 +220,34 @@ bool parse_dump_arguments(const std::vector<std::string> &args, DumpRequest &req
             "--samples takes CHANNELS OFFSET NPOINTS FILE, " + std::to_string(operands.size()) + " arguments given";
         return false;
     }
+    if (r.format != DumpRequest::Format::csv) {
+        if (r.output.empty()) {
+            problem = "--format " +
+                      std::string(r.format == DumpRequest::Format::npy   ? "npy"
+                                  : r.format == DumpRequest::Format::f32 ? "f32"
+                                                                         : "f64") +
+                      " writes a file: name it with --output FILE";
+            return false;
+        }
+        if (time) {
+            problem = "--time adds a time column to CSV and does not go with a binary --format";
+            return false;
+        }
+    }
     r.mode = DumpRequest::Mode::samples;
     r.verbose = verbose;
     r.time = time;
-    if (!parse_channel_list(operands[0], r.channels, problem))
+    if (operands[0] == "all")
+        r.all_channels = true;
+    else if (!parse_channel_list(operands[0], r.channels, problem))
         return false;
     if (!parse_whole_number(operands[1], r.offset)) {
         problem = "OFFSET " + quoted(operands[1]) + " is no whole number from 0 to 2147483647";
         return false;
     }
-    if (!parse_whole_number(operands[2], r.npoints)) {
+    if (operands[2] == "all") {
+        r.all_points = true;
+    } else if (!parse_whole_number(operands[2], r.npoints)) {
         problem = "NPOINTS " + quoted(operands[2]) + " is no whole number from 0 to 2147483647";
         return false;
     }

@@ -19,12 +19,24 @@ struct DumpRequest {
     std::string file;
     bool verbose = false;  // --verbose: the library's own notes are shown
     bool time = false;     // samples, --time: a time column, units in the labels
+    // samples: CHANNELS "all" (every channel of the recording, channels
+    // then empty) and NPOINTS "all" (to the last time point the file holds).
+    bool all_channels = false;
+    bool all_points = false;
+    // samples: --format; csv to standard output unless --output names a file.
+    enum class Format { csv, npy, f32, f64 };
+    Format format = Format::csv;
+    std::string output;  // --output FILE (-o FILE); empty: standard output
 };
 
 // Reads megdump's arguments (the program name left out):
-//   [--all] FILE | --recording FILE | --samples [--time] CHANNELS OFFSET
-//   NPOINTS FILE | --help (or -h) | --version,
-// each with --verbose (or -v) anywhere among the options.
+//   [--all] FILE | --recording FILE | --samples [--time] [--format FORMAT]
+//   [--output OUTPUT] CHANNELS OFFSET NPOINTS FILE | --help (or -h) |
+//   --version,
+// each with --verbose (or -v) anywhere among the options. CHANNELS and
+// NPOINTS may be "all". FORMAT is csv, npy, f32 or f64 (also
+// --format=FORMAT); the binary ones need --output (or -o, --output=OUTPUT)
+// and do not go with --time.
 // Options may stand anywhere before "--", after which every argument is
 // taken as it is. --help wins over everything else, then --version. FILE
 // "-" (standard input) is refused: a recording is read at positions, so it

@@ -9,21 +9,55 @@ namespace megtools {
 namespace {
 
 // A label a spreadsheet program would take for a formula: one beginning
-// with "=", "+", "-", "@", a tab or a carriage return.
+// with "=", "+", "-" or "@" (a tab or a carriage return is escaped first).
 bool reads_as_formula(std::string_view text)
 {
-    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    return !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos;
+}
+
+// The text with every control character escaped as JSON escapes it: \b,
+// \f, \n, \r, \t, and \u00XX for the others, DEL (\u007f) and the C1
+// controls U+0080 to U+009F (UTF-8 C2 80 to C2 9F), which some terminals
+// also obey. Other bytes are kept, a backslash among them.
+std::string without_controls(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            c = static_cast<unsigned char>(text[++i]);
+        } else if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-std::string csv_field(std::string_view text)
+std::string csv_field(std::string_view label)
 {
+    const std::string text = without_controls(label);
     const bool formula = reads_as_formula(text);
-    const bool quoted = formula || text.find_first_of(",\"\r\n") != std::string_view::npos ||
+    const bool quoted = formula || text.find_first_of(",\"") != std::string::npos ||
                         (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quoted)
-        return std::string(text);
+        return text;
     std::string out = formula ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"')

@@ -9,10 +9,12 @@
 
 namespace megtools {
 
-// One CSV field: the text as it is, or between double quotes (with each
-// quote doubled) when it holds a comma, a quote, a line break or a space at
-// either end. A text that a spreadsheet program would run as a formula (one
-// beginning with "=", "+", "-", "@", a tab or a carriage return) is quoted
+// One CSV field, never with a control character in it: each is escaped as
+// JSON escapes it (\n, \t, \u001b; DEL and U+0080 to U+009F too), a
+// backslash is kept as it is. The text is then written as it is, or
+// between double quotes (with each quote doubled) when it holds a comma, a
+// quote or a space at either end. A text that a spreadsheet program would
+// run as a formula (one beginning with "=", "+", "-" or "@") is quoted
 // behind a single quote, "'=1+2", so that it opens as text.
 std::string csv_field(std::string_view text);
 

@@ -143,9 +143,11 @@ TEST_F(MegftRecordingReads, EveryErrorHasItsIdentifier)
         EXPECT_EQ(call.identifier, c.identifier) << c.what << ": " << call.error;
         EXPECT_TRUE(call.outputs.empty()) << c.what;
     }
+    // No browser.ini: the samples are read all the same.
     home.set(dir.file("nowhere"));
     mexlayer::Call call = run(1, {rec, doubles({1}), doubles({0}), doubles({5}), doubles({})});
-    EXPECT_EQ(call.identifier, "megreader:NoConfiguration") << call.error;
+    EXPECT_FALSE(call.raised) << call.error;
+    EXPECT_EQ(call.outputs.size(), 1u);
 }
 
 }  // namespace

@@ -161,7 +161,12 @@ other = hdr;
 other.megft_storage_codes = setdiff(hdr.megft_storage_codes, hdr.orig.data_type);
 expect_id(@() megft_read_data(f, other, 1, 5, 1), 'megft:UnsupportedDataType');
 expect_id(@() megft_read_data([fx '/missing.raw'], hdr, 1, 5, 1), 'megft:ReadFailed');
+% A fresh account without browser.ini reads the same samples.
+with = megft_read_data(f, hdr, 1, hdr.nSamples);
 setenv('HOME', [home '/nowhere']);
-expect_id(@() megft_read_data(f, hdr, 1, 5, 1), 'megft:NoConfiguration');
+lastwarn('', '');
+without = megft_read_data(f, megft_read_header(f), 1, hdr.nSamples);
+[~, id] = lastwarn();
 setenv('HOME', home);
+expect(isequal(with, without) && isempty(id), 'the same samples, no warning, without browser.ini');
 disp('megft_read_data in Octave: all checks passed');

@@ -166,14 +166,14 @@ warning('on', 'megft:TrialsOutsideRecording');
 expect_id(@() megft_read_event([fx '/missing.raw']), 'megft:FileNotFound');
 expect_id(@() megft_read_event(), 'megft:FileNotFound');
 expect_id(@() megft_read_event([fx '/notes.txt']), 'megft:UnknownFormat');
-% Trigger channels need browser.ini; the tables do not: without it they
-% are returned, with a warning.
+% A fresh account without browser.ini gets the same events, trigger
+% flanks among them, without a warning.
+with = megft_read_event(f);
 setenv('HOME', [home '/nowhere']);
 lastwarn('', '');
 event = megft_read_event(f);
 [~, id] = lastwarn();
 setenv('HOME', home);
-expect(strcmp(id, 'megft:NoConfiguration'), 'warning without browser.ini');
-expect(isequal(sort(unique({event.type})), {'segment', 'trial'}) && ...
-       isequal(of_type(event, 'trial'), trials), 'trials and segments without browser.ini');
+expect(isempty(id), 'no warning without browser.ini');
+expect(isequal(event, with) && numel(unique({event.type})) > 2, 'the same events without browser.ini');
 disp('megft_read_event in Octave: all checks passed');

@@ -13,8 +13,11 @@ if strcmp(getenv('MEG_TOOLBOX_ONLY'), '1')
   listed = regexp(contents, '%   (\w+) +- ', 'tokens');
   listed = sort(cellfun(@(t) t{1}, listed, 'UniformOutput', false));
   files = dir(fullfile(toolbox, '*.m'));
-  functions = setdiff(regexprep({files.name}, '\.m$', ''), {'Contents'});
+  functions = setdiff(regexprep({files.name}, '\.m$', ''), {'Contents', 'megreader'});
   expect(isequal(listed, sort(functions)), ['Contents.m lists ' strjoin(functions, ', ')]);
+  % help megreader (megreader.m, for Octave's package folder) lists the same.
+  again = regexp(fileread(fullfile(toolbox, 'megreader.m')), '%   (\w+) +- ', 'tokens');
+  expect(isequal(sort(cellfun(@(t) t{1}, again, 'UniformOutput', false)), listed), 'megreader.m lists them too');
 end
 fx = getenv('MEG_FIXTURES');
 

@@ -16,7 +16,7 @@ prefix=$scratch/prefix
 "$cmake" --install "$build" --component dev --prefix "$prefix" >/dev/null
 "$writer" "$scratch/data" "$scratch/home"
 recording=$scratch/data/sample.raw
-expected="16 channels, 1000 points at 1000 Hz; the first value "
+expected="133 channels, 1000 points at 1000 Hz; the first value "
 
 "$cmake" -S "$here/downstream" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null

@@ -23,6 +23,16 @@ HOME=$scratch/install-home OMP_NUM_THREADS=${OMP_NUM_THREADS:-4} \
 folder=$(HOME=$scratch/install-home run "pkg load megreader; printf('%s', fileparts(which('megft_read_header')));")
 mex=$(HOME=$scratch/install-home run "pkg load megreader; printf('%s', which('megmeta'));")
 case $mex in "$folder"/*/megmeta.mex) ;; *) echo "pkg load gives megmeta as '$mex'"; exit 1 ;; esac
+# help megreader lists the package's functions, and pkg describe reads
+# the whole DESCRIPTION.
+help=$(HOME=$scratch/install-home run "pkg load megreader; help megreader" 2>&1) ||
+    { echo "help megreader failed: $help"; exit 1; }
+for name in megmeta megsamples megreader_config megreader_quiet megft_read_header megft_read_data megft_read_event; do
+    case $help in *"$name "*) ;; *) echo "help megreader does not list $name: $help"; exit 1 ;; esac
+done
+describe=$(HOME=$scratch/install-home run "pkg describe -verbose megreader" 2>&1) ||
+    { echo "pkg describe -verbose megreader failed: $describe"; exit 1; }
+case $describe in *"octave >= 6.1"*"megreader_quiet"*) ;; *) echo "pkg describe -verbose megreader gives: $describe"; exit 1 ;; esac
 
 count=0
 for script in "$tests"/test_*.m; do

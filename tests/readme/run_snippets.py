@@ -2,12 +2,16 @@
 would after scripts/setup.sh, in a scratch copy of the project's folder
 whose build/ is the build's, whose build/sample/ holds the sample
 recordings and whose rec.raw is sample.raw: sh blocks with sh, matlab
-blocks in octave-cli, python blocks with Debian's interpreter, the cpp
-block and the cmake block as a project of its own against the installed
-dev component. The ini block is the browser.ini of the home folder they
-all use. A block after "<!-- snippet: not run (why) -->" is left out; any
-other failure fails the run, as does a table of the header's fields that
-does not name the fields of megmeta's struct in their order.
+blocks in octave-cli, python blocks with Debian's interpreter (matplotlib
+drawing with its Agg backend), the cpp block and the cmake block as a
+project of its own against the installed dev component. Each audience (each
+section "## ...") starts on a fresh account, a home folder of its own that
+is empty; the blocks of a section run in order in it, so its configuration
+step comes first. An ini block is written as that home's browser.ini. A
+block after "<!-- snippet: not run (why) -->" is left out; any other
+failure fails the run, as does a table of the header's fields that does not
+name the fields of megmeta's struct in their order, or a picture the README
+shows (docs/...png) that its examples did not draw again.
 
     run_snippets.py README SOURCE BUILD SAMPLE_WRITER OCTAVE_CLI CMAKE
 """
@@ -22,13 +26,20 @@ import tempfile
 BLOCK = re.compile(r"(?:<!-- snippet: ([^>]*) -->\n)?^( *)```(\w+)\n(.*?)^\2```", re.M | re.S)
 
 
+SECTION = re.compile(r"^## .*$", re.M)
+PICTURE = re.compile(r"!\[[^\]]*\]\((docs/[^)]+\.png)\)")
+
+
 def blocks(readme):
+    """Each block's line, note, language, body and the section it is in."""
     with open(readme, encoding="utf-8") as f:
         text = f.read()
     for match in BLOCK.finditer(text):
         note, indent, language, body = match.groups()
         body = "".join(line[len(indent) :] + "\n" for line in body.splitlines())
-        yield text.count("\n", 0, match.start()) + 1, note or "", language, body
+        sections = SECTION.findall(text, 0, match.start())
+        section = sections[-1] if sections else ""
+        yield text.count("\n", 0, match.start()) + 1, note or "", language, body, section
 
 
 def field_table(readme):
@@ -53,7 +64,7 @@ def project_copy(source, build, scratch):
     for name in os.listdir(source):
         if name.startswith(".") or name.startswith("build"):
             continue
-        if name == "python":
+        if name in ("python", "docs"):
             shutil.copytree(
                 os.path.join(source, name),
                 os.path.join(project, name),
@@ -73,8 +84,13 @@ def main(readme, source, build, writer, octave, cmake):
     scratch = tempfile.mkdtemp(prefix="readme-")
     try:
         project = project_copy(source, build, scratch)
-        home = os.path.join(scratch, "home")
-        subprocess.run([writer, os.path.join(project, "build", "sample"), home], check=True)
+        subprocess.run([writer, os.path.join(project, "build", "sample")], check=True)
+        # The pictures the README shows, which its examples must draw again.
+        with open(readme, encoding="utf-8") as f:
+            pictures = sorted(set(PICTURE.findall(f.read())))
+        for picture in pictures:
+            if os.path.exists(os.path.join(project, picture)):
+                os.remove(os.path.join(project, picture))
         # The short name of the Python package's README.
         os.symlink(os.path.join("build", "sample", "sample.raw"), os.path.join(project, "rec.raw"))
         prefix = os.path.join(scratch, "prefix")
@@ -85,7 +101,7 @@ def main(readme, source, build, writer, octave, cmake):
         )
         env = dict(
             os.environ,
-            HOME=home,
+            MPLBACKEND="Agg",
             PYTHONPATH=os.path.join(project, "build", "python"),
             PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"),
             MEGREAD_BUILD_JOBS="4",
@@ -93,8 +109,13 @@ def main(readme, source, build, writer, octave, cmake):
         )
         ran = skipped = 0
         cpp_file = None
-        for line, note, language, body in blocks(readme):
+        homes = {}
+        for line, note, language, body, section in blocks(readme):
             where = f"{name} line {line} ({language})"
+            if section not in homes:
+                homes[section] = os.path.join(scratch, f"home{len(homes)}")
+                os.mkdir(homes[section])
+            home = env["HOME"] = homes[section]
             if note.startswith("not run"):
                 assert "(" in note, f"{where}: a block left out says why"
                 skipped += 1
@@ -143,10 +164,17 @@ def main(readme, source, build, writer, octave, cmake):
                     )
                     return 1
             ran += 1
+        for picture in pictures:
+            path = os.path.join(project, picture)
+            if not os.path.exists(path) or open(path, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+                print(f"{name}: the examples did not draw {picture}")
+                return 1
         if "## The header's fields" not in open(readme, encoding="utf-8").read():
             print(f"{name}: {ran} examples run, {skipped} left out")
             return 0 if ran > 0 else 1
         # The table of fields names every field of megmeta's struct, in its order.
+        env["HOME"] = os.path.join(scratch, "fields-home")
+        os.mkdir(env["HOME"])
         fields = subprocess.run(
             [
                 "/usr/bin/python3",

@@ -94,4 +94,21 @@ TEST(MessageSink, QuietSilencesEverySinkAndStandardErrorUntilCleared)
     EXPECT_EQ(got[0].second, "kept");
 }
 
+// The library's own lines on standard output (the calibration files
+// listed, the percent done) follow the same switch, never a sink.
+TEST(MessageSink, QuietSilencesTheLinesOnStandardOutput)
+{
+    Received got;
+    sq_message_scope scope(collect, &got);
+    testing::internal::CaptureStdout();
+    sq_print(" %d%% ", 50);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " 50% ");
+    EXPECT_FALSE(sq_set_quiet(true));
+    testing::internal::CaptureStdout();
+    sq_print(" %d%% ", 60);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(sq_set_quiet(false));
+    EXPECT_TRUE(got.empty());
+}
+
 }  // namespace

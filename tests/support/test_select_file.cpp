@@ -1,6 +1,7 @@
 // Calibration file choice by date: date and month reading, the dated list,
 // and the choice among the files of a folder.
 #include "support/rk_select_file.h"
+#include "support/sq_message.h"
 
 #include "tests/fixtures/temp_dir.h"
 
@@ -292,6 +293,15 @@ TEST_F(SelectFile, VerboseListingMarksTheChosenFile)
               "                     pos153_20090101.txt  --> calibration date: 1/1/2009\n",
               testing::internal::GetCapturedStdout());
     EXPECT_EQ(dir.file("pos153_20070110.txt"), buffer) << "the chosen path keeps its case";
+
+    // Quiet, the listing is left out and the choice is the same.
+    char quiet_buffer[256] = "pos153";
+    const bool was = sq_set_quiet(true);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(rk_selectFile(dir.path().c_str(), quiet_buffer, "14MAR2008", true));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    sq_set_quiet(was);
+    EXPECT_STREQ(buffer, quiet_buffer);
 }
 
 }  // namespace

@@ -116,6 +116,55 @@ TEST(DumpArguments, AcceptedForms)
     }
 }
 
+// What samples are read and where they go: all, --format and --output.
+TEST(DumpArguments, SampleOutputForms)
+{
+    using Format = DumpRequest::Format;
+    struct Case {
+        std::vector<std::string> args;
+        bool all_channels, all_points;
+        Format format;
+        std::string output, file;
+    } cases[] = {
+        {{"--samples", "all", "0", "all", "b.raw"}, true, true, Format::csv, "", "b.raw"},
+        {{"--samples", "1", "5", "all", "b.raw"}, false, true, Format::csv, "", "b.raw"},
+        {{"--samples", "--format", "npy", "--output", "o.npy", "all", "0", "1", "b.raw"},
+         true,
+         false,
+         Format::npy,
+         "o.npy",
+         "b.raw"},
+        {{"--samples", "--format=f32", "-o", "x", "1", "0", "1", "b.raw"}, false, false, Format::f32, "x", "b.raw"},
+        {{"-o", "y.f64", "--samples", "1", "0", "1", "--format", "f64", "b.raw"},
+         false,
+         false,
+         Format::f64,
+         "y.f64",
+         "b.raw"},
+        {{"--samples", "--output=o.csv", "--format=csv", "1", "0", "1", "b.raw"},
+         false,
+         false,
+         Format::csv,
+         "o.csv",
+         "b.raw"},
+        // A value is taken as it is, whatever it begins with.
+        {{"--samples", "-o", "-x", "1", "0", "1", "b.raw"}, false, false, Format::csv, "-x", "b.raw"},
+        {{"--samples", "--", "all", "0", "all", "--format"}, true, true, Format::csv, "", "--format"},
+    };
+    for (const Case &c : cases) {
+        DumpRequest r;
+        std::string problem;
+        ASSERT_TRUE(megtools::parse_dump_arguments(c.args, r, problem)) << problem;
+        EXPECT_EQ(r.mode, Mode::samples);
+        EXPECT_EQ(r.all_channels, c.all_channels) << c.args[1];
+        EXPECT_EQ(r.all_points, c.all_points) << c.args[1];
+        EXPECT_EQ(r.format, c.format) << c.args[1];
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(r.file, c.file);
+        EXPECT_TRUE(!c.all_channels || r.channels.empty());
+    }
+}
+
 TEST(DumpArguments, RefusedForms)
 {
     struct Case {

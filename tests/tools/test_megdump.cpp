@@ -11,6 +11,11 @@
 #include <limits>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 #include "data/sq_recording.h"
 #include "mexlayer.h"
@@ -276,6 +281,10 @@ TEST_F(Megdump, ColumnNamesTimeAndUnits)
         std::string out;
     } cases[] = {
         {{"--samples", "1,1,1", "0", "0", path("mux.raw")}, "C1,C1_1,C1_1_1\n"},
+        // Repeats of several channels, interleaved: each chain of suffixes
+        // goes on where it stopped.
+        {{"--samples", "1,2,1,2,1,2,1", "0", "0", path("mux.raw")},
+         "C1,\"A,B\",C1_1,\"A,B_2\",C1_1_1,\"A,B_2_2\",C1_1_1_1\n"},
         {{"--samples", "1-3", "0", "0", path("blocks.raw")}, "C1,C2,C3\n"},
         {{"--samples", "--time", "4,2,1", "2", "0", path("mux.raw")}, "time [s],\xC3\xA9t\xC3\xA9,\"A,B\",C1 [fT]\n"},
         {{"--time", "--samples", "3", "1", "0", path("mux.raw")}, "time [s],\"say \"\"x\"\" [\xC2\xB5V]\"\n"},
@@ -357,7 +366,8 @@ TEST_F(Megdump, HelpAndOutputThatCannotBeWritten)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: megdump [--all] [--verbose] FILE\n"
-                             "       megdump [--verbose] --samples [--time] CHANNELS OFFSET NPOINTS FILE\n"
+                             "       megdump [--verbose] --samples [--time] [--format FORMAT] [-o OUTPUT]\n"
+                             "               CHANNELS OFFSET NPOINTS FILE\n"
                              "       megdump [--verbose] --recording FILE\n"
                              "       megdump --help | --version\n",
                              0),
@@ -413,5 +423,202 @@ TEST_F(Megdump, VerboseShowsTheReadersNotes)
     ASSERT_GT(failed.err.size(), line.size());
     EXPECT_EQ(failed.err.substr(failed.err.size() - line.size()), line);
 }
+
+// CHANNELS and NPOINTS "all": every channel, to the last time point held.
+TEST_F(Megdump, AllChannelsAndAllPoints)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> same;  // the request spelled out
+    } cases[] = {
+        {{"--samples", "all", "0", "all", path("mux.raw")}, {"--samples", "1-4", "0", "1200", path("mux.raw")}},
+        {{"--samples", "all", "1190", "all", path("mux.raw")}, {"--samples", "1-4", "1190", "10", path("mux.raw")}},
+        {{"--samples", "2,1", "1200", "all", path("mux.raw")}, {"--samples", "2,1", "1200", "0", path("mux.raw")}},
+        {{"--samples", "all", "3", "2", path("blocks.raw")}, {"--samples", "1-3", "3", "2", path("blocks.raw")}},
+        {{"--samples", "--time", "all", "3", "2", path("mux.raw")},
+         {"--samples", "--time", "1-4", "3", "2", path("mux.raw")}},
+        // The points the file holds, not those its header claims.
+        {{"--samples", "1", "0", "all", path("cut.raw")}, {"--samples", "1", "0", "1187", path("cut.raw")}},
+    };
+    for (const Case &c : cases) {
+        const Outcome all = megdump(c.args), spelled = megdump(c.same);
+        EXPECT_EQ(all.status, 0) << all.err;
+        EXPECT_EQ(spelled.status, 0) << spelled.err;
+        EXPECT_EQ(all.out, spelled.out) << c.args[1] << " " << c.args[3];
+    }
+    const Outcome past = megdump({"--samples", "1", "1201", "all", path("mux.raw")});
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.err, "megdump: OFFSET 1201 is past the 1200 time points the file holds\n");
+    const Outcome none = megdump({"--samples", "all", "0", "all", path("notes.txt")});
+    EXPECT_EQ(none.status, 1);
+}
+
+// --format npy, f32 and f64 write channels x points, channel after channel:
+// the .npy file as numpy reads it, float64 values equal to what megsamples
+// returns; f32 the floats they were widened from.
+TEST_F(Megdump, BinaryFormatsHoldWhatMegsamplesReturns)
+{
+    const std::vector<int> channels = {3, 1, 4};
+    const int offset = 7, npoints = 1193;
+    const std::vector<double> expected = megsamples(channels, offset, npoints, path("mux.raw"));
+    ASSERT_EQ(expected.size(), channels.size() * npoints);
+    for (const char *format : {"npy", "f64", "f32"}) {
+        const std::string file = path(std::string("x.") + format);
+        const Outcome run =
+            megdump({"--samples", "--format", format, "--output", file, "3,1,4", "7", "all", path("mux.raw")});
+        ASSERT_EQ(run.status, 0) << format << ": " << run.err;
+        EXPECT_EQ(run.out, "") << format;
+        EXPECT_EQ(run.err, "") << format;
+        std::string bytes = fixtures::read_file(file);
+        if (std::string(format) == "npy") {
+            ASSERT_GT(bytes.size(), 10u);
+            EXPECT_EQ(bytes.substr(0, 8), std::string("\x93NUMPY\x01\x00", 8));
+            const std::size_t length = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+            ASSERT_EQ((10 + length) % 64, 0u) << "values aligned";
+            const std::string dict = bytes.substr(10, length);
+            EXPECT_EQ(dict.substr(0, dict.find('}') + 1),
+                      "{'descr': '<f8', 'fortran_order': False, 'shape': (3, 1193), }");
+            EXPECT_EQ(dict.back(), '\n');
+            bytes.erase(0, 10 + length);
+        }
+        const bool single = std::string(format) == "f32";
+        ASSERT_EQ(bytes.size(), expected.size() * (single ? 4 : 8)) << format;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            double v;
+            if (single) {
+                float f;
+                std::memcpy(&f, bytes.data() + 4 * i, 4);
+                v = f;
+            } else {
+                std::memcpy(&v, bytes.data() + 8 * i, 8);
+            }
+            ASSERT_TRUE(same_double(v, expected[i])) << format << " value " << i;
+        }
+    }
+    // CSV into a file is what standard output gets.
+    const Outcome csv = megdump({"--samples", "-o", path("x.csv"), "all", "0", "5", path("mux.raw")});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(fixtures::read_file(path("x.csv")), megdump({"--samples", "all", "0", "5", path("mux.raw")}).out);
+}
+
+// The arguments of the binary forms, and an output that cannot be written:
+// the file there before is left as it was.
+TEST_F(Megdump, BinaryOutputRefusedOrLeftWhole)
+{
+    const std::string more = " (megdump --help explains the arguments)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--samples", "--format", "npy", "1", "0", "1", path("mux.raw")},
+         "megdump: --format npy writes a file: name it with --output FILE" + more},
+        {{"--samples", "--format", "xls", "-o", path("o"), "1", "0", "1", path("mux.raw")},
+         "megdump: --format 'xls': the formats are csv, npy, f32 and f64" + more},
+        {{"--samples", "--time", "--format=f64", "-o", path("o"), "1", "0", "1", path("mux.raw")},
+         "megdump: --time adds a time column to CSV and does not go with a binary --format" + more},
+        {{"--format", "npy", "-o", path("o"), path("mux.raw")},
+         "megdump: --format writes samples and does not go without --samples" + more},
+        {{"--samples", "1", "0", "1", path("mux.raw"), "--output"}, "megdump: --output needs a value" + more},
+        {{"--samples", "-o", "-", "1", "0", "1", path("mux.raw")},
+         "megdump: --output needs the name of a file (standard output is where the CSV goes without it)" + more},
+        {{"--samples", "1", "0", "some", path("mux.raw")},
+         "megdump: NPOINTS 'some' is no whole number from 0 to 2147483647" + more},
+    };
+    for (const Case &c : cases) {
+        const Outcome run = megdump(c.args);
+        EXPECT_EQ(run.status, 2) << c.err;
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("o")));
+
+    const std::string before = fixtures::read_file(path("mux.raw"));
+    const Outcome itself = megdump({"--samples", "-o", path("mux.raw"), "1", "0", "1", path("mux.raw")});
+    EXPECT_EQ(itself.status, 2);
+    EXPECT_EQ(itself.err, "megdump: --output " + path("mux.raw") + " is the recording itself\n");
+    EXPECT_EQ(fixtures::read_file(path("mux.raw")), before);
+
+    fixtures::write_file(path("kept.npy"), "old");
+    const Outcome outside =
+        megdump({"--samples", "--format", "npy", "-o", path("kept.npy"), "9", "0", "1", path("mux.raw")});
+    EXPECT_EQ(outside.status, 2);
+    const Outcome cut =
+        megdump({"--samples", "--format", "npy", "-o", path("kept.npy"), "1", "0", "1200", path("cut.raw")});
+    EXPECT_NE(cut.status, 0);
+    EXPECT_EQ(fixtures::read_file(path("kept.npy")), "old");
+    const Outcome nowhere =
+        megdump({"--samples", "--format", "f32", "-o", path("no/such/folder/x.f32"), "1", "0", "1", path("mux.raw")});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err.rfind("megdump: cannot write " + path("no/such/folder/x.f32") + ": ", 0), 0u) << nowhere.err;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.file("")))
+        EXPECT_EQ(entry.path().filename().string().find(".rk_new"), std::string::npos) << entry.path();
+}
+
+// A fresh account (a home folder without browser.ini) gets every form of
+// megdump the same, and nothing on standard error.
+TEST_F(Megdump, FreshAccountNeedsNoConfiguration)
+{
+    const std::vector<std::vector<std::string>> forms = {
+        {path("mux.raw")},
+        {"--all", path("runfile.rec")},
+        {"--recording", path("mux.raw")},
+        {"--samples", "all", "0", "all", path("mux.raw")},
+        {"--samples", "--time", "1-3", "5", "10", path("mux.raw")},
+    };
+    guard.set(ini_home());
+    std::vector<std::string> configured;
+    for (const auto &args : forms)
+        configured.push_back(megdump(args).out);
+    std::filesystem::create_directory(dir.file("fresh"));
+    guard.set(dir.file("fresh"));
+    for (std::size_t k = 0; k < forms.size(); ++k) {
+        const Outcome run = megdump(forms[k]);
+        EXPECT_EQ(run.status, 0) << forms[k].front();
+        EXPECT_EQ(run.err, "") << forms[k].front();
+        EXPECT_EQ(run.out, configured[k]) << forms[k].front();
+        EXPECT_FALSE(run.out.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("fresh")));
+}
+
+#ifndef _WIN32
+// Progress goes to standard error only when it is a terminal and the read
+// runs past MEGDUMP_PROGRESS_AFTER seconds (1 by default).
+TEST_F(Megdump, ProgressOnlyOnATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    // Held open here too, so that what the program wrote stays readable.
+    const int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    const auto shown = [&](const char *after, const std::string &err) {
+        if (after != nullptr)
+            setenv("MEGDUMP_PROGRESS_AFTER", after, 1);
+        else
+            unsetenv("MEGDUMP_PROGRESS_AFTER");
+        const std::vector<std::string> args = {"--samples", "--format", "npy", "-o",           path("p.npy"),
+                                               "all",       "0",        "all", path("mux.raw")};
+        const int status = tools_tests::run_program(MEGDUMP_PROGRAM, args, dir.file("stdout"), err);
+        unsetenv("MEGDUMP_PROGRESS_AFTER");
+        EXPECT_EQ(status, 0);
+        std::string text;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    };
+    const std::string progress = shown("0", terminal);
+    EXPECT_NE(progress.find("megdump: 100% "), std::string::npos) << progress;
+    EXPECT_NE(progress.find(" MB/s, done in 0:00"), std::string::npos) << progress;
+    EXPECT_EQ(shown(nullptr, terminal), "") << "a read of milliseconds shows nothing";
+    shown("0", dir.file("stderr"));
+    EXPECT_EQ(fixtures::read_file(dir.file("stderr")), "") << "nothing when standard error is a file";
+    close(slave);
+    close(master);
+}
+#endif
 
 }  // namespace

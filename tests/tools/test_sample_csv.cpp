@@ -27,8 +27,19 @@ TEST(SampleCsv, LabelsAreQuotedOnlyWhenTheyMustBe)
         {"A,B", "\"A,B\""},
         {"say \"x\"", "\"say \"\"x\"\"\""},
         {"\"", "\"\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\r", "\"cr\r\""},
+        // Control characters are escaped as JSON escapes them, never raw:
+        // a label cannot clear or retitle the terminal it is shown on.
+        {"two\nlines", "two\\nlines"},
+        {"cr\r", "cr\\r"},
+        {"\x1b[2J", "\\u001b[2J"},
+        {"\x1b]0;title\x07", "\\u001b]0;title\\u0007"},
+        {"a\x7f\b\f", "a\\u007f\\b\\f"},
+        {"\xC2\x9B"
+         "31m",
+         "\\u009b31m"},
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
+        {"back\\slash", "back\\slash"},
+        {"a,\x1b", "\"a,\\u001b\""},
         {" lead", "\" lead\""},
         {"trail ", "\"trail \""},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
@@ -37,7 +48,7 @@ TEST(SampleCsv, LabelsAreQuotedOnlyWhenTheyMustBe)
         {"+MAG", "\"'+MAG\""},
         {"-REF", "\"'-REF\""},
         {"@SUM(A1)", "\"'@SUM(A1)\""},
-        {"\t=x", "\"'\t=x\""},
+        {"\t=x", "\\t=x"},
         {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
         {"MAG-1=2", "MAG-1=2"},
     };

@@ -8,6 +8,7 @@ int main(int argc, char **argv)
 {
     if (argc != 2)
         return 2;
+    megreader_set_quiet(1);  // no notes of the library on standard error (the master-header search, ...)
     try {
         const megreader::Recording recording(argv[1]);  // closed when it goes
         const megreader::Header &h = recording.header();
