@@ -102,7 +102,7 @@ def field(lib, handle, offset, kind):
 
 def test_reads_what_read_samples_reads(lib, recording):
     nchan = field(lib, recording, NCHAN, ctypes.c_int)
-    assert (nchan, field(lib, recording, NTPDATA, ctypes.c_int)) == (16, 20000)
+    assert (nchan, field(lib, recording, NTPDATA, ctypes.c_int)) == (133, 30000)
     assert field(lib, recording, SMPFQ, ctypes.c_float) == 1000
     channels = np.arange(1, nchan + 1, dtype=np.intc)[::-1].copy()
     start, points = 1000, 700
@@ -133,7 +133,7 @@ def test_channels_are_described_as_megread_describes_them(lib, recording):
     info = ChannelInfo()
     result = Result()
     kinds = []
-    for c in range(1, 17):
+    for c in range(1, field(lib, recording, NCHAN, ctypes.c_int) + 1):
         assert lib.megreader_channel(recording, c, ctypes.byref(info), ctypes.byref(result)) == OK
         kinds.append(lib.megreader_kind_name(info.kind).decode())
         assert info.unit.decode() in ("T", "V", "A", "")
@@ -157,11 +157,11 @@ def test_file_of_no_format_and_request_outside_are_refused(lib, recording, tmp_p
     result = Result()
     assert lib.megreader_open(str(notes).encode(), 0, ctypes.byref(result)) is None
     assert (result.status, result.message.decode()) == (NOT_RECORDING, f"{notes}: not a recognised recording")
-    channels = np.array([1, 17], dtype=np.intc)
+    channels = np.array([1, 134], dtype=np.intc)
     assert lib.megreader_check(recording, channels, 2, 0, 10, result) == BAD_REQUEST
-    assert result.message.decode() == f"{path}: channel 17 outside 1 to 16"
+    assert result.message.decode() == f"{path}: channel 134 outside 1 to 133"
     assert (
-        lib.megreader_read_doubles(recording, channels[:1], 1, 19995, 10, np.empty(10), 0, None, result, 0)
+        lib.megreader_read_doubles(recording, channels[:1], 1, 29995, 10, np.empty(10), 0, None, result, 0)
         == BAD_REQUEST
     )
 

@@ -42,7 +42,7 @@ import megread
 recording, printed = sys.argv[1:]
 rows = [line.split(":")[1].split() for line in open(printed) if line.startswith("values ")]
 expected = megread.read_samples(recording, start=1000, stop=1500)
-assert len(rows) == expected.shape[0] == 16, len(rows)
+assert len(rows) == expected.shape[0] == 133, len(rows)
 for k, row in enumerate(rows):
     values = [float(text) for text in row]
     if values != list(expected[k]):
