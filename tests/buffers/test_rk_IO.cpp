@@ -416,6 +416,10 @@ TEST(RkIoLoad, RefusesDimensionsThatDoNotFit)
         {"three rows of two", bytesOf(std::vector<int>{3, 2}), true, 6, 0, -1, 0},
         {"more values than the file", bytesOf(std::vector<int>{2, 3}), true, 5, -1, -1, -1},
         {"no values file", bytesOf(std::vector<int>{2, 3}), true, 0, -1, -1, -1},
+        // The values of a larger matrix beside old dimensions (a pair torn
+        // by a crash between its renames) are no 2 x 2 matrix.
+        {"fewer values announced than the file holds", bytesOf(std::vector<int>{2, 2}), true, 6, -1, -1, -1},
+        {"one value announced, six held", bytesOf(std::vector<int>{1, 1}), true, 6, -1, -1, -1},
     };
     for (const LieCase &c : cases) {
         SCOPED_TRACE(c.what);
