@@ -12,12 +12,15 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -29,6 +32,30 @@ namespace {
 using fixtures::read_file;
 using fixtures::TempDir;
 using fixtures::write_file;
+
+#ifndef _WIN32
+
+// The process id of a process that has ended.
+pid_t ended_pid()
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Puts a file of `values` in place of `path` by a rename, as a save does.
+template <class V>
+void write_over(const std::string &path, const std::vector<V> &values)
+{
+    const std::string next = path + ".next";
+    write_file(next, std::string(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(V)));
+    ASSERT_EQ(0, rename(next.c_str(), path.c_str()));
+}
+
+#endif
 
 // One editor's turn: opens `path`, adds the key "e<editor>k<key>" and saves;
 // true when the save reported success.
@@ -127,6 +154,258 @@ TEST(SaveRaces, EditorsInProcessesNeverLoseASavedKey)
     }
     EXPECT_GT(total, 0);
     EXPECT_EQ(0, keys_lost(path, saved)) << total << " saves reported success";
+}
+
+#endif
+
+// --- Saves killed at random moments ---
+
+// A version of a file's content: "version=<v>" and twenty keys whose
+// values' length and letter change with v, over a page in all.
+std::string ini_text(int v)
+{
+    std::string text = "[keys]\nversion=" + std::to_string(v) + "\n";
+    const std::string value(static_cast<std::size_t>(100 + (v * 37) % 120), static_cast<char>('a' + v % 26));
+    for (int i = 0; i < 20; ++i)
+        text += "p" + std::to_string(i) + "=" + value + "\n";
+    return text;
+}
+
+// The version `text` is whole, or -1.
+int version_of(const std::string &text)
+{
+    const std::string::size_type at = text.find("version=");
+    if (at == std::string::npos)
+        return -1;
+    const int v = std::atoi(text.c_str() + at + 8);
+    return text == ini_text(v) ? v : -1;
+}
+
+// Saves version v of the INI file through an edit of the one before.
+void save_ini_version(const std::string &path, int v)
+{
+    iniFileStruct *ini = rk_iniOpen(path.c_str(), iniEditInPlace);
+    if (ini == nullptr)
+        return;
+    const int32_t version = v;
+    rk_iniWriteValue(ini, "keys", "version", iniInt, &version);
+    const std::string value(static_cast<std::size_t>(100 + (v * 37) % 120), static_cast<char>('a' + v % 26));
+    for (int i = 0; i < 20; ++i)
+        rk_iniWriteValue(ini, "keys", ("p" + std::to_string(i)).c_str(), iniString, value.c_str());
+    rk_iniClose(ini);
+}
+
+void replace_version(const std::string &path, int v)
+{
+    rk_replacement out(path.c_str());
+    if (out.stream() == nullptr)
+        return;
+    const std::string text = ini_text(v);
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    out.commit();
+}
+
+// Matrix versions: two versions in a row share a shape (the values alone
+// are replaced), the next has another shape of another size.
+struct Shape {
+    int rows;
+    int cols;
+};
+Shape shape_of(int v)
+{
+    static const Shape shapes[] = {{3, 100}, {5, 70}, {2, 230}, {7, 41}};
+    return shapes[(v / 2) % 4];
+}
+
+double value_of(int v, std::size_t i) { return v * 1e6 + static_cast<double>(i); }
+
+void save_matrix_version(const std::string &base, int v)
+{
+    const Shape shape = shape_of(v);
+    std::vector<double> values(static_cast<std::size_t>(shape.rows * shape.cols));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = value_of(v, i);
+    std::vector<char> name(base.begin(), base.end());
+    name.push_back('\0');
+    rk_IO::saveBinary(values.data(), shape.rows, shape.cols, name.data(), 1);
+}
+
+// The version the pair at `base` loads as, -1 when it does not load, -2
+// when it loads as no version (a torn pair read as data).
+int matrix_version(const std::string &base)
+{
+    std::vector<double> values(7 * 230);
+    int dims[2] = {};
+    std::vector<char> name(base.begin(), base.end());
+    name.push_back('\0');
+    if (rk_IO::loadBinary(values.data(), name.data(), 1, dims, values.size()) != 0)
+        return -1;
+    const int v = static_cast<int>(values[0] / 1e6);
+    const Shape shape = shape_of(v);
+    if (dims[0] != shape.rows || dims[1] != shape.cols)
+        return -2;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(shape.rows * shape.cols); ++i)
+        if (values[i] != value_of(v, i))
+            return -2;
+    return v;
+}
+
+#ifndef _WIN32
+
+// Names of `folder` that hold `part`.
+std::vector<std::string> names_with(const std::string &folder, const char *part)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> all;
+    rk_list_folder(folder.c_str(), all);
+    for (const std::string &name : all)
+        if (name.find(part) != std::string::npos)
+            names.push_back(name);
+    return names;
+}
+
+// A child saves versions 1, 2, 3 ... one after the other until it is killed
+// after a random delay; then what is there must be a whole version, at
+// least the one before the last begun. Bounded rounds, each a fresh child.
+template <class Save, class Version>
+void kill_while_saving(Save save, Version version, const std::string &folder)
+{
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<int> delay_us(0, 12000);
+    int last = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int from = last + 1;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int v = from;; ++v)
+                save(v);
+        }
+        usleep(static_cast<useconds_t>(delay_us(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        const int held = version();
+        ASSERT_GE(held, last) << "the file is no whole version";
+        last = held;
+    }
+    // The saves went on between the kills (a test that killed every save
+    // before its end would show nothing).
+    EXPECT_GT(last, 40);
+    // Killed saves leave their new files, to be removed once old; never a
+    // second name of the file.
+    EXPECT_TRUE(names_with(folder, ".rk_old").empty());
+}
+
+TEST(SaveKills, AnIniSaveKilledLeavesTheOldFileOrTheNew)
+{
+    TempDir dir;
+    const std::string path = dir.file("browser.ini");
+    write_file(path, ini_text(0));
+    kill_while_saving([&](int v) { save_ini_version(path, v); }, [&] { return version_of(read_file(path)); },
+                      dir.path());
+}
+
+TEST(SaveKills, AReplacementKilledLeavesTheOldFileOrTheNew)
+{
+    TempDir dir;
+    const std::string path = dir.file("coil_def.dat");
+    write_file(path, ini_text(0));
+    kill_while_saving([&](int v) { replace_version(path, v); }, [&] { return version_of(read_file(path)); },
+                      dir.path());
+}
+
+// A pair killed between its renames may not load at once (never as a
+// matrix it is not); once the next save has begun, it is a whole version.
+TEST(SaveKills, APairKilledLoadsAsTheOldPairOrTheNew)
+{
+    TempDir dir;
+    const std::string base = dir.file("m");
+    save_matrix_version(base, 0);
+    int torn = 0;
+    kill_while_saving([&](int v) { save_matrix_version(base, v); },
+                      [&] {
+                          const int at_once = matrix_version(base);
+                          EXPECT_NE(-2, at_once) << "a torn pair was read as data";
+                          torn += at_once == -1 ? 1 : 0;
+                          {
+                              rk_pair_guard next((base + "_dim.bin").c_str(), (base + ".bin").c_str());
+                          }
+                          return matrix_version(base);
+                      },
+                      dir.path());
+    std::printf("pairs that did not load until the next save: %d of 40\n", torn);
+}
+
+#endif
+
+// --- Leftovers of a pair save killed half-way ---
+
+#ifndef _WIN32
+
+// A crash's state, made by hand: the old pair (2 x 3) under second names
+// as a killed save leaves them, and the renames it had made.
+struct CrashCase {
+    const char *what;
+    bool dims_named;    // the old dimensions have their second name
+    bool values_named;  // the old values have theirs
+    bool dims_renamed;  // the new dimensions (3 x 4) are in place
+    bool values_renamed;
+    int loads_as;  // after the next save's start: 0 the old pair, 1 the new
+};
+
+TEST(SaveKills, TheNextSavePutsAPairTornByACrashBack)
+{
+    const CrashCase cases[] = {
+        {"killed before any rename", true, true, false, false, 0},
+        {"killed between the renames", true, true, true, false, 0},
+        {"killed after both renames", true, true, true, true, 1},
+        {"killed as the names were removed", true, false, true, true, 1},
+        {"killed before the second name of the values", true, false, false, false, 0},
+    };
+    const double old_values[6] = {1, 2, 3, 4, 5, 6};
+    std::vector<double> new_values(12);
+    for (std::size_t i = 0; i < new_values.size(); ++i)
+        new_values[i] = 100 + static_cast<double>(i);
+    for (const CrashCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string base = dir.file("m");
+        std::vector<char> name(base.begin(), base.end());
+        name.push_back('\0');
+        ASSERT_TRUE(rk_IO::saveBinary(old_values, 2, 3, name.data(), 1));
+        const std::string dead = std::to_string(static_cast<long>(ended_pid()));
+        if (c.dims_named) {
+            ASSERT_EQ(0, link((base + "_dim.bin").c_str(), dir.file(".m_dim.bin.rk_old-" + dead + "-x1").c_str()));
+        }
+        if (c.values_named) {
+            ASSERT_EQ(0, link((base + ".bin").c_str(), dir.file(".m.bin.rk_old-" + dead + "-x2").c_str()));
+        }
+        if (c.dims_renamed)
+            write_over(base + "_dim.bin", std::vector<int>{3, 4});
+        if (c.values_renamed)
+            write_over(base + ".bin", new_values);
+
+        {
+            rk_pair_guard next((base + "_dim.bin").c_str(), (base + ".bin").c_str());
+        }
+        std::vector<double> loaded(12);
+        int dims[2] = {};
+        ASSERT_EQ(0, rk_IO::loadBinary(loaded.data(), name.data(), 1, dims, loaded.size()));
+        if (c.loads_as == 0) {
+            EXPECT_EQ(2, dims[0]);
+            EXPECT_EQ(std::vector<double>(old_values, old_values + 6),
+                      std::vector<double>(loaded.begin(), loaded.begin() + 6));
+        } else {
+            EXPECT_EQ(3, dims[0]);
+            EXPECT_EQ(new_values, loaded);
+        }
+        EXPECT_TRUE(names_with(dir.path(), ".rk_").empty());
+        struct stat values;
+        ASSERT_EQ(0, stat((base + ".bin").c_str(), &values));
+        EXPECT_EQ(1u, values.st_nlink) << "a later save would write in place";
+    }
 }
 
 #endif
