@@ -418,4 +418,126 @@ TEST(SaveKills, TheNextSavePutsAPairTornByACrashBack)
 
 #endif
 
+// --- Names and links others put beside the file ---
+
+#ifndef _WIN32
+
+// Saves `text` in place of `path` through a replacement; true when it is
+// in place. `renamed` tells whether a new file took the old one's place.
+bool replace_with(const std::string &path, const std::string &text, bool *renamed = nullptr)
+{
+    rk_replacement out(path.c_str());
+    if (out.stream() == nullptr)
+        return false;
+    if (renamed != nullptr)
+        *renamed = !out.in_place();
+    std::fwrite(text.data(), 1, text.size(), out.stream());
+    return out.commit();
+}
+
+ino_t inode_of(const std::string &path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Names of temporaries planted for every count this process's saves used
+// to try: a save neither fails nor turns into a write in place, and the
+// planted files stay (their maker may be alive).
+TEST(SavePlanted, NamesPlantedBesideAFileNeitherBlockNorForceInPlace)
+{
+    for (bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "an existing file" : "a new file");
+        TempDir dir;
+        const std::string path = dir.file("browser.ini");
+        if (exists)
+            write_file(path, "old");
+        const ino_t before = inode_of(path);
+        const std::string pid = std::to_string(static_cast<long>(getpid()));
+        for (int n = 0; n < 200; ++n)
+            write_file(dir.file(".browser.ini.rk_new-" + pid + "-" + std::to_string(n)), "planted");
+        bool renamed = false;
+        EXPECT_TRUE(replace_with(path, "new", &renamed));
+        EXPECT_TRUE(renamed);
+        EXPECT_EQ("new", read_file(path));
+        if (exists) {
+            EXPECT_NE(before, inode_of(path));
+        }
+        EXPECT_EQ(200u, names_with(dir.path(), ".rk_new-").size());
+    }
+}
+
+// A link in a sticky folder others may write is followed only when it is
+// the caller's or the folder owner's, as the kernel's protected_symlinks:
+// root's save through a link another user planted in /tmp never reaches the
+// root-only file it names.
+TEST(SavePlanted, LinksInSharedFoldersFollowTheKernelsRule)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    constexpr uid_t kOther = 65534;
+    struct LinkCase {
+        const char *what;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const LinkCase cases[] = {
+        {"another user's link in a shared sticky folder", 01777, 0, kOther, false},
+        {"the caller's link in a shared sticky folder", 01777, 0, 0, true},
+        {"the folder owner's link in a shared sticky folder", 01777, kOther, kOther, true},
+        {"another user's link in a shared folder without the sticky bit", 0777, 0, kOther, true},
+        {"another user's link in a sticky folder others may not write", 01770, 0, kOther, true},
+    };
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = dir.file("rootonly/target");
+        ASSERT_EQ(0, mkdir(dir.file("rootonly").c_str(), 0700));
+        write_file(target, "secret");
+        ASSERT_EQ(0, chmod(target.c_str(), 0600));
+        const std::string shared = dir.file("shared");
+        ASSERT_EQ(0, mkdir(shared.c_str(), 0700));
+        ASSERT_EQ(0, chown(shared.c_str(), c.folder_owner, 0));
+        ASSERT_EQ(0, chmod(shared.c_str(), c.folder_mode));
+        ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+        const std::string link = shared + "/coil_def.dat";
+        ASSERT_EQ(0, symlink("../rootonly/target", link.c_str()));
+        ASSERT_EQ(0, lchown(link.c_str(), c.link_owner, 0));
+
+        errno = 0;
+        EXPECT_EQ(c.followed, replace_with(link, "new"));
+        if (!c.followed) {
+            EXPECT_EQ(EACCES, errno);
+        }
+        EXPECT_EQ(c.followed ? "new" : "secret", read_file(target));
+
+        // The INI save and the matrix save take the same road.
+        write_file(target, "[paths]\n");
+        iniFileStruct *ini = rk_iniOpen(link.c_str(), iniEditInPlace);
+        if (c.followed) {
+            ASSERT_NE(nullptr, ini);
+        }
+        if (ini != nullptr) {
+            const int32_t one = 1;
+            ASSERT_EQ(1, rk_iniWriteValue(ini, "paths", "k", iniInt, &one));
+            EXPECT_EQ(c.followed ? 1 : 0, rk_iniClose(ini));
+        }
+        EXPECT_EQ(c.followed ? "[paths]\nk=1\n" : "[paths]\n", read_file(target));
+        write_file(dir.file("rootonly/m.bin"), "old");
+        ASSERT_EQ(0, symlink("../rootonly/m.bin", (shared + "/m.bin").c_str()));
+        ASSERT_EQ(0, lchown((shared + "/m.bin").c_str(), c.link_owner, 0));
+        std::vector<char> name(shared.begin(), shared.end());
+        const std::string rest = "/m";
+        name.insert(name.end(), rest.begin(), rest.end());
+        name.push_back('\0');
+        const double values[2] = {1, 2};
+        EXPECT_EQ(c.followed, rk_IO::saveBinary(values, 1, 2, name.data(), 0));
+        EXPECT_EQ(c.followed, read_file(dir.file("rootonly/m.bin")) != "old");
+    }
+}
+
+#endif
+
 }  // namespace
