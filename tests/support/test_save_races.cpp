@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/xattr.h>
 #endif
 
 #include <atomic>
@@ -535,6 +539,120 @@ TEST(SavePlanted, LinksInSharedFoldersFollowTheKernelsRule)
         const double values[2] = {1, 2};
         EXPECT_EQ(c.followed, rk_IO::saveBinary(values, 1, 2, name.data(), 0));
         EXPECT_EQ(c.followed, read_file(dir.file("rootonly/m.bin")) != "old");
+    }
+}
+
+#endif
+
+// --- Access lists and extended attributes ---
+
+#if defined(__linux__)
+
+// The value of the attribute `name` of `path`, or "<none>".
+std::string attribute(const std::string &path, const char *name)
+{
+    char value[4096];
+    const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(n));
+}
+
+bool run(const std::string &command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+struct AttributeCase {
+    const char *what;
+    // Prepares "f/file" (holding "old"); false when this system cannot.
+    bool (*prepare)(const std::string &folder, const std::string &file);
+    const char *attribute;
+    bool as_user;  // saved by uid 65534 (needs root)
+    bool renamed;  // a new file took the old one's place
+};
+
+// A save keeps the access list and the extended attributes of the file, or
+// writes in place: a member of the owning group the list shuts out never
+// gains access, and a named group never loses it.
+TEST(SaveAttributes, AccessListsAndAttributesAreKeptOrTheFileIsWrittenInPlace)
+{
+    const AttributeCase cases[] = {
+        {"a named group's access list",
+         [](const std::string &, const std::string &file) {
+             return chmod(file.c_str(), 0660) == 0 && run("setfacl -m g::---,g:nogroup:rw,m::rw '" + file + "'");
+         },
+         "system.posix_acl_access", false, true},
+        {"no access list in a folder that gives new files one",
+         [](const std::string &folder, const std::string &file) {
+             return chmod(file.c_str(), 0600) == 0 && run("setfacl -d -m g:nogroup:rw '" + folder + "'") &&
+                    run("setfacl -b '" + file + "'");
+         },
+         "system.posix_acl_access", false, true},
+        {"a user attribute",
+         [](const std::string &, const std::string &file) {
+             return setxattr(file.c_str(), "user.origin", "megtest", 7, 0) == 0;
+         },
+         "user.origin", false, true},
+        {"an attribute the caller may not give (file capabilities)",
+         [](const std::string &folder, const std::string &file) {
+             // Version 2 capabilities: none permitted, none inheritable.
+             const unsigned char none[20] = {0, 0, 0, 2};
+             return geteuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0 &&
+                    chown(file.c_str(), 65534, 65534) == 0 &&
+                    setxattr(file.c_str(), "security.capability", none, sizeof none, 0) == 0;
+         },
+         "security.capability", true, false},
+    };
+    for (const AttributeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+        const std::string folder = dir.file("f");
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        const std::string file = folder + "/file";
+        write_file(file, "old");
+        if (!c.prepare(folder, file)) {
+            std::printf("skipped, this system or file system cannot: %s\n", c.what);
+            continue;
+        }
+        const std::string before = attribute(file, c.attribute);
+        struct stat old_info {};
+        ASSERT_EQ(0, stat(file.c_str(), &old_info));
+        int outcome = 0;
+        if (c.as_user) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(3);
+                bool renamed = false;
+                _exit(!replace_with(file, "new", &renamed) ? 2 : renamed ? 1 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(pid, waitpid(pid, &status, 0));
+            ASSERT_TRUE(WIFEXITED(status));
+            outcome = WEXITSTATUS(status);
+        } else {
+            bool renamed = false;
+            outcome = !replace_with(file, "new", &renamed) ? 2 : renamed ? 1 : 0;
+        }
+        ASSERT_NE(3, outcome) << "could not become uid 65534";
+        EXPECT_EQ(c.renamed ? 1 : 0, outcome);
+        EXPECT_EQ("new", read_file(file));
+        struct stat new_info {};
+        ASSERT_EQ(0, stat(file.c_str(), &new_info));
+        EXPECT_EQ(old_info.st_mode, new_info.st_mode);
+        EXPECT_EQ(c.renamed, old_info.st_ino != new_info.st_ino);
+        // A plain write takes file capabilities away, as the kernel does.
+        if (c.renamed) {
+            EXPECT_EQ(before, attribute(file, c.attribute));
+        }
+
+        // The INI save is the same save.
+        write_file(file, "[a]\n");
+        if (c.as_user || !c.renamed)
+            continue;
+        iniFileStruct *ini = rk_iniOpen(file.c_str(), iniEditInPlace);
+        ASSERT_NE(nullptr, ini);
+        const int32_t one = 1;
+        ASSERT_EQ(1, rk_iniWriteValue(ini, "a", "k", iniInt, &one));
+        EXPECT_EQ(1, rk_iniClose(ini));
+        EXPECT_EQ(before, attribute(file, c.attribute));
     }
 }
 
