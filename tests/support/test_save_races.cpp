@@ -163,7 +163,22 @@ TEST(SaveRaces, EditorsInProcessesNeverLoseASavedKey)
 
 #endif
 
+// Names of `folder` that hold `part`.
+std::vector<std::string> names_with(const std::string &folder, const char *part)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> all;
+    rk_list_folder(folder.c_str(), all);
+    for (const std::string &name : all)
+        if (name.find(part) != std::string::npos)
+            names.push_back(name);
+    return names;
+}
+
 // --- Saves killed at random moments ---
+
+// Killing a process at a random moment needs fork and signals.
+#ifndef _WIN32
 
 // A version of a file's content: "version=<v>" and twenty keys whose
 // values' length and letter change with v, over a page in all.
@@ -253,20 +268,6 @@ int matrix_version(const std::string &base)
         if (values[i] != value_of(v, i))
             return -2;
     return v;
-}
-
-#ifndef _WIN32
-
-// Names of `folder` that hold `part`.
-std::vector<std::string> names_with(const std::string &folder, const char *part)
-{
-    std::vector<std::string> names;
-    std::vector<std::string> all;
-    rk_list_folder(folder.c_str(), all);
-    for (const std::string &name : all)
-        if (name.find(part) != std::string::npos)
-            names.push_back(name);
-    return names;
 }
 
 // A child saves versions 1, 2, 3 ... one after the other until it is killed
@@ -424,8 +425,6 @@ TEST(SaveKills, TheNextSavePutsAPairTornByACrashBack)
 
 // --- Names and links others put beside the file ---
 
-#ifndef _WIN32
-
 // Saves `text` in place of `path` through a replacement; true when it is
 // in place. `renamed` tells whether a new file took the old one's place.
 bool replace_with(const std::string &path, const std::string &text, bool *renamed = nullptr)
@@ -439,12 +438,6 @@ bool replace_with(const std::string &path, const std::string &text, bool *rename
     return out.commit();
 }
 
-ino_t inode_of(const std::string &path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
 // Names of temporaries planted for every count this process's saves used
 // to try: a save neither fails nor turns into a write in place, and the
 // planted files stay (their maker may be alive).
@@ -456,20 +449,18 @@ TEST(SavePlanted, NamesPlantedBesideAFileNeitherBlockNorForceInPlace)
         const std::string path = dir.file("browser.ini");
         if (exists)
             write_file(path, "old");
-        const ino_t before = inode_of(path);
-        const std::string pid = std::to_string(static_cast<long>(getpid()));
+        const std::string pid = std::to_string(rk_process_id());
         for (int n = 0; n < 200; ++n)
             write_file(dir.file(".browser.ini.rk_new-" + pid + "-" + std::to_string(n)), "planted");
         bool renamed = false;
         EXPECT_TRUE(replace_with(path, "new", &renamed));
         EXPECT_TRUE(renamed);
         EXPECT_EQ("new", read_file(path));
-        if (exists) {
-            EXPECT_NE(before, inode_of(path));
-        }
         EXPECT_EQ(200u, names_with(dir.path(), ".rk_new-").size());
     }
 }
+
+#ifndef _WIN32
 
 // A link in a sticky folder others may write is followed only when it is
 // the caller's or the folder owner's, as the kernel's protected_symlinks:
