@@ -178,6 +178,11 @@ double rk_seconds_since_change(const char *path);
 // Systems without extended attributes have none to copy.
 bool rk_copy_attributes(FILE *made, const char *like);
 
+// Renames `from` over `to` as rk_rename_over does; on Windows, where the new
+// file has what its folder gives, an existing `to` passes its access list
+// and attributes on to it (ReplaceFileW). True when it is in place.
+bool rk_rename_keeping(const char *from, const char *to);
+
 // The value of the environment variable `name` as UTF-8 into `value`; false,
 // `value` left as it was, when it is not set (or memory is short).
 bool rk_environment(const char *name, std::string &value);

@@ -243,6 +243,8 @@ bool rk_follow_links(const char *path, std::string &resolved)
     }
 }
 
+bool rk_rename_keeping(const char *from, const char *to) { return rk_rename_over(from, to); }
+
 double rk_seconds_since_change(const char *path)
 {
     struct stat info;

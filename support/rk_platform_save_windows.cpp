@@ -173,10 +173,25 @@ double rk_seconds_since_change(const char *path)
     return (static_cast<double>(now.QuadPart) - static_cast<double>(then.QuadPart)) / 1e7;
 }
 
+bool rk_rename_keeping(const char *from, const char *to)
+{
+    const std::wstring source = wide(from), target = wide(to);
+    if (source.empty() || target.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return rk_rename_over(from, to);
+    if (ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return true;
+    errno = error_number(GetLastError());
+    return false;
+}
+
 bool rk_copy_attributes(FILE *made, const char *like)
 {
-    // The new file has what its folder gives; an access list of the old
-    // file's own is not read here.
+    // The new file has what its folder gives until rk_rename_keeping
+    // passes the old file's access list and attributes on to it.
     if (made == nullptr || like == nullptr) {
         errno = EINVAL;
         return false;

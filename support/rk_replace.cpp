@@ -321,7 +321,7 @@ bool rk_replacement::put_in_place()
 {
     if (!finished_ || placed_)
         return placed_;
-    placed_ = in_place_ || rk_rename_over(temporary_.c_str(), target_.c_str());
+    placed_ = in_place_ || rk_rename_keeping(temporary_.c_str(), target_.c_str());
     return placed_;
 }
 
