@@ -32,6 +32,8 @@ constexpr int kRandomChars = 12;
 // old: a process of another host or another process namespace that still
 // writes it may look gone from here.
 constexpr double kStaleSeconds = 3600;
+// New content of a file written in place held back up to this size.
+constexpr std::size_t kInPlaceBuffer = std::size_t{8} << 20;
 
 std::string folder_of(const std::string &path)
 {
@@ -293,6 +295,15 @@ rk_replacement::rk_replacement(const char *path)
     }
     stream_ = old_file;
     in_place_ = true;
+    // The new content is held back until finish() and written in one go:
+    // a crash while the caller writes leaves the old file whole, and only
+    // the moment of that write and the cut after it can tear the file.
+    try {
+        in_place_buffer_.reset(new char[kInPlaceBuffer]);
+        std::setvbuf(stream_, in_place_buffer_.get(), _IOFBF, kInPlaceBuffer);
+    } catch (const std::bad_alloc &) {
+        in_place_buffer_.reset();
+    }
 }
 
 rk_replacement::~rk_replacement()

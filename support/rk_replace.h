@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,7 +63,9 @@ private:
 // or where it could not be renamed over the old one (another user's file in
 // a sticky folder), or where the file has further hard links, the old file
 // is written in place instead: from its start, cut to the new length once
-// every byte is written. Such a write that fails half-way leaves a mixture.
+// every byte is written. Such a write that fails half-way leaves a mixture;
+// the new content (up to 8 MiB) is written in one go by finish(), so that
+// only a crash at that moment can leave one.
 //
 // New files are named ".<name>.rk_new-<process>-<random>" beside `path`,
 // made only when no file has the name, with a new random part for each try,
@@ -102,6 +105,7 @@ private:
     std::optional<rk_save_lock> lock_;
     std::string temporary_;
     std::FILE *stream_ = nullptr;
+    std::unique_ptr<char[]> in_place_buffer_;
     bool in_place_ = false;
     bool finished_ = false;
     bool placed_ = false;
