@@ -378,7 +378,7 @@ bool rk_replace_pair(rk_replacement &first, rk_replacement &second)
     if (!first.in_place_) {
         kept = keep_old(first.target_, first_was_new);
         bool second_was_new = false;
-        if (locked && !second.in_place_ && (!kept.empty() || first_was_new))
+        if (locked && !second.in_place_ && !kept.empty())
             kept_second = keep_old(second.target_, second_was_new);
     }
     const bool placed = first.put_in_place() && second.put_in_place();
@@ -404,8 +404,10 @@ namespace {
 // them second's then first's):
 // - none but first's, first still the file in place: nothing was renamed;
 // - first's and second's, first renamed and second not: torn, first's old
-//   file is put back (or, with no old first, the new first taken away);
-// - otherwise both were renamed, or none: only the names go.
+//   file is put back;
+// - otherwise both were renamed, or none: only the names go. (A second's
+//   name alone is of no save of this kind: an older one named only the old
+//   values.)
 void put_pair_right(const std::string &first, const std::string &second)
 {
     const std::string folder = folder_of(first);
@@ -434,14 +436,9 @@ void put_pair_right(const std::string &first, const std::string &second)
     bool second_unchanged = false;
     for (const std::string &kept : seconds)
         second_unchanged = second_unchanged || same_file(kept, second);
-    if (second_unchanged) {
-        if (firsts.size() == 1 && !same_file(firsts[0], first)) {
-            if (rk_rename_over(firsts[0].c_str(), first.c_str()))
-                firsts.clear();
-        } else if (firsts.empty()) {
-            rk_remove(first.c_str());
-        }
-    }
+    if (second_unchanged && firsts.size() == 1 && !same_file(firsts[0], first) &&
+        rk_rename_over(firsts[0].c_str(), first.c_str()))
+        firsts.clear();
     for (const std::string &kept : seconds)
         rk_remove(kept.c_str());
     for (const std::string &kept : firsts)

@@ -376,6 +376,8 @@ TEST(SaveKills, TheNextSavePutsAPairTornByACrashBack)
         {"killed after both renames", true, true, true, true, 1},
         {"killed as the names were removed", true, false, true, true, 1},
         {"killed before the second name of the values", true, false, false, false, 0},
+        // A save of an older version named only the old values.
+        {"an older save's second name of the values", false, true, false, false, 0},
     };
     const double old_values[6] = {1, 2, 3, 4, 5, 6};
     std::vector<double> new_values(12);
