@@ -196,9 +196,17 @@ bool same_file(const std::string &a, const std::string &b) { return rk_same_fold
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> lock_wait_ms{rk_save_lock::kWaitMs};
+
+}  // namespace
+
+int rk_save_lock_wait(int ms) { return lock_wait_ms.exchange(ms > 0 ? ms : 0); }
+
 rk_save_lock::rk_save_lock(const std::string &target)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms.load());
     if (!saves_mutex().try_lock_until(deadline)) {
         busy_ = true;
         errno = EAGAIN;
@@ -279,8 +287,11 @@ rk_replacement::rk_replacement(const char *path)
         return;
     remove_stale_files(target_);
 
-    if (!exists || rk_may_rename_over(target_.c_str()))
+    int cause = 0;
+    if (!exists || rk_may_rename_over(target_.c_str())) {
         stream_ = make_new_file(target_, exists, temporary_);
+        cause = stream_ != nullptr ? 0 : errno;
+    }
     if (stream_ != nullptr) {
         if (old_file != nullptr)
             std::fclose(old_file);
@@ -288,9 +299,10 @@ rk_replacement::rk_replacement(const char *path)
     }
     temporary_.clear();
     // Every name taken, even random ones, is no reason to write in place.
-    if (old_file == nullptr || errno == EEXIST) {
+    if (old_file == nullptr || cause == EEXIST) {
         if (old_file != nullptr)
             std::fclose(old_file);
+        errno = cause;
         return;
     }
     stream_ = old_file;

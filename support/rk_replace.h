@@ -12,7 +12,8 @@
 // The save lock of one file, so that saves of it take turns: an advisory
 // lock of ".<name>.rk_lock" beside it (removed by its last holder), across
 // processes, and a lock of this process's saves across its threads. Waits
-// at most rk_save_lock::kWaitMs for a save under way to end.
+// at most rk_save_lock_wait() milliseconds (ten seconds unless set) for a
+// save under way to end.
 class rk_save_lock {
 public:
     static constexpr int kWaitMs = 10000;
@@ -37,6 +38,10 @@ private:
     bool owns_mutex_ = false;
     bool registered_ = false;
 };
+
+// Sets how long a save waits for another save of its file (0: not at all)
+// for the whole process; gives the wait before.
+int rk_save_lock_wait(int ms);
 
 // One file written in place of `path`. A full disk, a failed write or a
 // crash before commit() leaves whatever was at `path` byte for byte, except

@@ -132,6 +132,62 @@ TEST(SaveRaces, EditorsOnThreadsNeverLoseASavedKey)
     EXPECT_EQ(0, keys_lost(path, saved)) << total << " saves reported success";
 }
 
+// Another save holds the file's lock longer than a save waits: the save
+// fails with EAGAIN and changes nothing, and goes through once the lock is
+// let go.
+TEST(SaveRaces, ASaveThatCannotGetTheLockFailsWithEagain)
+{
+    TempDir dir;
+    const std::string path = dir.file("browser.ini");
+    write_file(path, "[keys]\n");
+    const std::string lock = dir.file(".browser.ini.rk_lock");
+    const int wait_before = rk_save_lock_wait(200);
+#ifdef _WIN32
+    // Locks of two handles exclude each other within one process too.
+    const long long held = rk_lock_take(lock.c_str(), path.c_str(), 0);
+    ASSERT_GE(held, 0);
+    const auto let_go = [&] { rk_lock_release(held, lock.c_str()); };
+#else
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(done));
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const long long held = rk_lock_take(lock.c_str(), path.c_str(), 0);
+        char byte = held >= 0 ? 1 : 0;
+        if (write(ready[1], &byte, 1) != 1 || read(done[0], &byte, 1) < 0)
+            _exit(1);
+        rk_lock_release(held, lock.c_str());
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    ASSERT_EQ(1, byte) << "the holder could not take the lock";
+    const auto let_go = [&] {
+        ASSERT_EQ(1, write(done[1], &byte, 1));
+        int status = 0;
+        ASSERT_EQ(holder, waitpid(holder, &status, 0));
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            close(fd);
+    };
+#endif
+    errno = 0;
+    EXPECT_FALSE(add_key(path, 0, 0));
+    EXPECT_EQ(EAGAIN, errno);
+    {
+        rk_replacement out(path.c_str());
+        EXPECT_EQ(nullptr, out.stream());
+        EXPECT_TRUE(out.busy());
+    }
+    EXPECT_EQ("[keys]\n", read_file(path));
+    let_go();
+    EXPECT_TRUE(add_key(path, 0, 0));
+    EXPECT_EQ("[keys]\ne0k0=1\n", read_file(path));
+    rk_save_lock_wait(wait_before);
+}
+
 #ifndef _WIN32
 
 // Eight editors, processes of their own, each adding keys to one file.
@@ -275,20 +331,27 @@ int matrix_version(const std::string &base)
 // machine now); then what is there must be a whole version, at least the
 // one before the last begun. Bounded rounds, each a fresh child.
 template <class Save, class Version>
-void kill_while_saving(Save save, Version version, const std::string &folder)
+void kill_while_saving(Save save, Version version, const std::string &folder, int rounds = 40)
 {
-    constexpr int kRounds = 40;
+    // How long a child takes to start and make five saves, here and now.
     int last = version();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 1; i <= 5; ++i)
-        save(last + i);
+    const pid_t timed = fork();
+    ASSERT_GE(timed, 0);
+    if (timed == 0) {
+        for (int i = 1; i <= 5; ++i)
+            save(last + i);
+        _exit(0);
+    }
+    int timed_status = 0;
+    ASSERT_EQ(timed, waitpid(timed, &timed_status, 0));
     last = version();
     ASSERT_GT(last, 0) << "the saves do not work at all";
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::mt19937 random(20270103);
     std::uniform_int_distribution<long> delay_us(0, 3 * static_cast<long>(took.count()) / 5);
     const int first = last;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const int from = last + 1;
         const pid_t pid = fork();
@@ -305,7 +368,7 @@ void kill_while_saving(Save save, Version version, const std::string &folder)
         ASSERT_GE(held, last) << "the file is no whole version";
         last = held;
     }
-    std::printf("%d versions saved in %d rounds of kills\n", last - first, kRounds);
+    std::printf("%d versions saved in %d rounds of kills\n", last - first, rounds);
     // Killed saves leave their new files, to be removed once old; never a
     // second name of the file.
     EXPECT_TRUE(names_with(folder, ".rk_old").empty());
@@ -347,8 +410,8 @@ TEST(SaveKills, APairKilledLoadsAsTheOldPairOrTheNew)
                           }
                           return matrix_version(base);
                       },
-                      dir.path());
-    std::printf("pairs that did not load until the next save: %d of 40\n", torn);
+                      dir.path(), 100);
+    std::printf("pairs that did not load until the next save: %d of 100\n", torn);
 }
 
 #endif
