@@ -693,9 +693,11 @@ bytes of a unit text, by the library's unit table.)");
 The bytes go into a new file beside it, which is written to disk and then
 renamed over it, as the library saves its tables: a symbolic link at `path`
 stays a link (the file it names is replaced), an existing file keeps its
-owner, group and mode, and a write that fails leaves the old file byte for
-byte. Raises OSError (of the subclass of its errno) when the file cannot be
-written.)");
+owner, group, mode and access list, and a write that fails leaves the old
+file byte for byte. Saves of one file take turns; a link another user put in
+a shared sticky folder (/tmp) is refused (PermissionError). Raises OSError
+(of the subclass of its errno) when the file cannot be written, EAGAIN when
+another save held the file for ten seconds.)");
     m.def(
         "kind_of_type",
         [](int type) { return std::string(sq_channel_kind_name(sq_kind_of_type(static_cast<unsigned char>(type)))); },
