@@ -146,7 +146,10 @@ bool rk_process_gone(long pid);
 // may take its lock; a link of that name is never followed, and nothing
 // that is not a regular file is used. Gives a handle for rk_lock_release,
 // or -1 with errno set: EAGAIN when another held the lock all that time,
-// other errors when the lock file cannot be made or opened for writing.
+// EPERM for a lock file in a sticky folder others may write that belongs
+// neither to the caller, nor to the folder's owner, nor to like's owner
+// (one planted to hold saves up), other errors when the lock file cannot
+// be made or opened for writing.
 long long rk_lock_take(const char *path, const char *like, int wait_ms);
 
 // Lets the lock of rk_lock_take go and removes its file `path` (when it is
