@@ -527,6 +527,46 @@ TEST(SavePlanted, NamesPlantedBesideAFileNeitherBlockNorForceInPlace)
 
 #ifndef _WIN32
 
+// A lock file another user planted in a shared sticky folder, and holds,
+// does not hold root's save of root's file up: that lock is not used.
+TEST(SavePlanted, ALockFileAnotherUserPlantedDoesNotHoldASaveUp)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 01777));
+    const std::string path = dir.file("coil_def.dat");
+    write_file(path, "old");
+    const std::string lock = dir.file(".coil_def.dat.rk_lock");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(done));
+    const pid_t holder = fork();
+    if (holder == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(1);
+        const long long held = rk_lock_take(lock.c_str(), nullptr, 0);
+        char byte = held >= 0 ? 1 : 0;
+        if (write(ready[1], &byte, 1) != 1 || read(done[0], &byte, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    const int wait_before = rk_save_lock_wait(200);
+    EXPECT_EQ(1, byte) << "uid 65534 could not plant the lock";
+    EXPECT_TRUE(replace_with(path, "new"));
+    EXPECT_EQ("new", read_file(path));
+    rk_save_lock_wait(wait_before);
+    ASSERT_EQ(1, write(done[1], &byte, 1));
+    int status = 0;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+}
+
 // A link in a sticky folder others may write is followed only when it is
 // the caller's or the folder owner's, as the kernel's protected_symlinks:
 // root's save through a link another user planted in /tmp never reaches the
