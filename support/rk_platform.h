@@ -181,6 +181,11 @@ double rk_seconds_since_change(const char *path);
 // Systems without extended attributes have none to copy.
 bool rk_copy_attributes(FILE *made, const char *like);
 
+// Has `child` called in the child of every later fork() (nothing where
+// processes are not forked), so that state a thread of the parent held, and
+// that thread is not in the child, can be made anew there.
+void rk_at_fork_child(void (*child)());
+
 // Renames `from` over `to` as rk_rename_over does; on Windows, where the new
 // file has what its folder gives, an existing `to` passes its access list
 // and attributes on to it (ReplaceFileW). True when it is in place.

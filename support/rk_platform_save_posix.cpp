@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -244,6 +245,8 @@ bool rk_follow_links(const char *path, std::string &resolved)
 }
 
 bool rk_rename_keeping(const char *from, const char *to) { return rk_rename_over(from, to); }
+
+void rk_at_fork_child(void (*child)()) { pthread_atfork(nullptr, nullptr, child); }
 
 double rk_seconds_since_change(const char *path)
 {

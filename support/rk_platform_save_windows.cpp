@@ -188,6 +188,8 @@ bool rk_rename_keeping(const char *from, const char *to)
     return false;
 }
 
+void rk_at_fork_child(void (*)()) {}
+
 bool rk_copy_attributes(FILE *made, const char *like)
 {
     // The new file has what its folder gives until rk_rename_keeping

@@ -174,29 +174,48 @@ std::string lock_name(const std::string &target)
     return folder_of(target) + "/.rk_lock-" + digits;
 }
 
-// The saves of this process take turns (a thread holds it across the saves
-// of a pair), and the lock files it holds, each with the number of locks of
-// this process that hold it: a lock file is opened once per process, so
-// that no close of a second descriptor lets the first one's lock go.
-std::recursive_timed_mutex &saves_mutex()
+}  // namespace
+
+// The saves of this process take turns (a thread holds the mutex across the
+// saves of a pair), and the lock files it holds, each with the number of
+// locks of this process that hold it: a lock file is opened once per
+// process, so that no close of a second descriptor lets the first one's
+// lock go.
+//
+// A child of fork() has only the thread that forked: a save another thread
+// was making then never ends there, so the child starts with a state of its
+// own and holds no lock file (the parent's stay held by the parent; the old
+// state is left as it is, for a save the forking thread itself was making).
+struct rk_save_state {
+    std::recursive_timed_mutex mutex;
+    std::map<std::string, std::pair<long long, int>> held;
+};
+
+namespace {
+
+std::atomic<rk_save_state *> &current_state();
+
+void renew_after_fork()
 {
-    static std::recursive_timed_mutex mutex;
-    return mutex;
+    // Left as it is if memory is short: the child's saves then wait for the
+    // old mutex and give EAGAIN.
+    if (auto *fresh = new (std::nothrow) rk_save_state)
+        current_state().store(fresh);
 }
 
-std::map<std::string, std::pair<long long, int>> &held_locks()
+std::atomic<rk_save_state *> &current_state()
 {
-    static std::map<std::string, std::pair<long long, int>> held;
-    return held;
+    static rk_save_state first;
+    static std::atomic<rk_save_state *> current{[] {
+        rk_at_fork_child(renew_after_fork);
+        return &first;
+    }()};
+    return current;
 }
 
 // Whether `a` and `b` are one file now (rk_same_folder compares any two
 // paths by identity).
 bool same_file(const std::string &a, const std::string &b) { return rk_same_folder(a.c_str(), b.c_str()); }
-
-}  // namespace
-
-namespace {
 
 std::atomic<int> lock_wait_ms{rk_save_lock::kWaitMs};
 
@@ -207,15 +226,16 @@ int rk_save_lock_wait(int ms) { return lock_wait_ms.exchange(ms > 0 ? ms : 0); }
 rk_save_lock::rk_save_lock(const std::string &target)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms.load());
-    if (!saves_mutex().try_lock_until(deadline)) {
+    rk_save_state *state = current_state().load();
+    if (!state->mutex.try_lock_until(deadline)) {
         busy_ = true;
         errno = EAGAIN;
         return;
     }
-    owns_mutex_ = true;
+    state_ = state;
     try {
         path_ = lock_name(target);
-        auto &held = held_locks();
+        auto &held = state->held;
         const auto found = held.find(path_);
         if (found != held.end()) {
             ++found->second.second;
@@ -249,16 +269,17 @@ rk_save_lock::rk_save_lock(const std::string &target)
 
 rk_save_lock::~rk_save_lock()
 {
+    if (state_ == nullptr)
+        return;
     if (registered_) {
-        auto &held = held_locks();
+        auto &held = state_->held;
         const auto found = held.find(path_);
         if (found != held.end() && --found->second.second == 0) {
             rk_lock_release(found->second.first, path_.c_str());
             held.erase(found);
         }
     }
-    if (owns_mutex_)
-        saves_mutex().unlock();
+    state_->mutex.unlock();
 }
 
 rk_replacement::rk_replacement(const char *path)

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+struct rk_save_state;
+
 // The save lock of one file, so that saves of it take turns: an advisory
 // lock of ".<name>.rk_lock" beside it (removed by its last holder), across
 // processes, and a lock of this process's saves across its threads. Waits
@@ -34,8 +36,10 @@ public:
 
 private:
     std::string path_;
+    // The process's saves as this lock found them (a child of fork() has
+    // its own).
+    rk_save_state *state_ = nullptr;
     bool busy_ = false;
-    bool owns_mutex_ = false;
     bool registered_ = false;
 };
 

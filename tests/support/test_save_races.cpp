@@ -24,9 +24,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -189,6 +191,48 @@ TEST(SaveRaces, ASaveThatCannotGetTheLockFailsWithEagain)
 }
 
 #ifndef _WIN32
+
+// A fork while another thread is inside a save: the child, which has only
+// the forking thread, saves files of its own all the same.
+TEST(SaveRaces, AChildForkedDuringAnotherThreadsSaveCanSave)
+{
+    TempDir dir;
+    const std::string held_path = dir.file("held.ini");
+    const std::string child_path = dir.file("child.ini");
+    write_file(held_path, "[keys]\n");
+    write_file(child_path, "[keys]\n");
+    std::mutex gate;
+    std::condition_variable turn;
+    bool saving = false;
+    bool forked = false;
+    std::thread saver([&] {
+        rk_replacement out(held_path.c_str());
+        std::unique_lock<std::mutex> hold(gate);
+        saving = true;
+        turn.notify_all();
+        turn.wait(hold, [&] { return forked; });
+    });
+    {
+        std::unique_lock<std::mutex> wait(gate);
+        turn.wait(wait, [&] { return saving; });
+    }
+    const int wait_before = rk_save_lock_wait(200);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(add_key(child_path, 0, 0) ? 0 : 1);
+    {
+        std::lock_guard<std::mutex> done(gate);
+        forked = true;
+    }
+    turn.notify_all();
+    saver.join();
+    rk_save_lock_wait(wait_before);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's save failed";
+    EXPECT_EQ("[keys]\ne0k0=1\n", read_file(child_path));
+}
 
 // Eight editors, processes of their own, each adding keys to one file.
 TEST(SaveRaces, EditorsInProcessesNeverLoseASavedKey)
