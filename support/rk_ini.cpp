@@ -317,9 +317,9 @@ bool save_to(const iniFileStruct *ini, const char *path, bool &made)
     {
         rk_replacement out(path);
         made = out.stream() != nullptr || out.busy();
-        if (out.stream() == nullptr)
-            return false;
-        if (rk_same_place(path, ini->fileName) && changed_since_open(ini)) {
+        if (out.stream() == nullptr) {
+            cause = errno;
+        } else if (rk_same_place(path, ini->fileName) && changed_since_open(ini)) {
             cause = ESTALE;
         } else {
             for (int i = 0; i < ini->nLines; ++i)
