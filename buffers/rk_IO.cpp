@@ -73,21 +73,49 @@ std::size_t product(int a, int b, int c = 1)
     return static_cast<std::size_t>(a) * static_cast<std::size_t>(b) * static_cast<std::size_t>(c);
 }
 
+// Whether the dimensions file `path` holds exactly `ndims` dimensions `dims`.
+bool holdsDims(const std::string &path, const int *dims, int ndims)
+{
+    FilePtr f = openFile(path);
+    if (!f)
+        return false;
+    int held[4] = {};
+    const std::size_t got = std::fread(held, sizeof(int), 4, f.get());
+    return got == static_cast<std::size_t>(ndims) && std::memcmp(held, dims, got * sizeof(int)) == 0;
+}
+
 // Writes B.bin through `writeValues` and B_dim.bin, each beside the file it
 // replaces, and puts the pair in place only when both are complete; false
 // (the old pair left as it was) when either cannot be made or written.
+// Both files' save locks are held throughout, and a pair a killed save tore
+// is put right first. Dimensions that do not change are not written again,
+// so that the new values replace the old in one rename; else the
+// dimensions go first, and a crash between the renames leaves second names
+// by which the next save puts the old pair back.
 template <class Writer>
 bool savePair(const std::string &base, const int *dims, int ndims, Writer writeValues)
 {
-    rk_replacement values((base + kValuesSuffix).c_str());
-    if (!values.stream())
+    const std::string valuesName = base + kValuesSuffix;
+    const std::string dimsName = base + kDimsSuffix;
+    rk_pair_guard guard(dimsName.c_str(), valuesName.c_str());
+    if (!guard.taken())
         return false;
-    writeValues(values.stream());
-    rk_replacement dimensions((base + kDimsSuffix).c_str());
+    if (holdsDims(dimsName, dims, ndims)) {
+        rk_replacement values(valuesName.c_str());
+        if (!values.stream())
+            return false;
+        writeValues(values.stream());
+        return values.commit();
+    }
+    rk_replacement dimensions(dimsName.c_str());
     if (!dimensions.stream())
         return false;
     std::fwrite(dims, sizeof(int), static_cast<std::size_t>(ndims), dimensions.stream());
-    return rk_replace_pair(values, dimensions);
+    rk_replacement values(valuesName.c_str());
+    if (!values.stream())
+        return false;
+    writeValues(values.stream());
+    return rk_replace_pair(dimensions, values);
 }
 
 template <class V>
@@ -167,14 +195,17 @@ bool readDims(const std::string &base, bool oldName, int &nr, int &nc)
     return nr >= 0 && nc >= 0;
 }
 
-// Opens B.bin when it holds at least `count` values of `size` bytes.
+// Opens B.bin when it holds exactly `count` values of `size` bytes: a
+// values file of another size belongs to other dimensions (a pair torn by a
+// crash, say), and is no matrix of these.
 FilePtr openValues(const std::string &base, std::size_t count, std::size_t size)
 {
     FilePtr f = openFile(base + kValuesSuffix);
     if (!f || rk_stream_seek(f.get(), 0, SEEK_END) != 0)
         return nullptr;
     const long long bytes = rk_stream_tell(f.get());
-    if (bytes < 0 || static_cast<std::uint64_t>(bytes) / size < count || rk_stream_seek(f.get(), 0, SEEK_SET) != 0)
+    if (bytes < 0 || static_cast<std::uint64_t>(bytes) % size != 0 ||
+        static_cast<std::uint64_t>(bytes) / size != count || rk_stream_seek(f.get(), 0, SEEK_SET) != 0)
         return nullptr;
     return f;
 }

@@ -78,13 +78,19 @@ private:
 // written slab a after slab a, each slab in column order.
 //
 // Saving writes both files beside the pair they replace and renames them
-// into place only once both are complete on disk (values first, then
-// dimensions; should the second rename fail, the old values file is put
-// back). Every saveBinary gives true when the new pair is in place, false
+// into place only once both are complete on disk, while it holds the save
+// locks of both, so that two saves of a pair take turns. Dimensions that do
+// not change are left as they are, and the values replace the old ones in
+// one rename. Otherwise the dimensions go first, then the values; should
+// the second rename fail, the old dimensions are put back, and should the
+// process die between the two, the next save of the pair puts the old pair
+// back before it begins. Every saveBinary gives true when the new pair is
+// in place, false
 // when nothing changed: a name that is too long, a negative count, a file
 // that cannot be made beside its old one or an old one that is not a
 // regular file, or a write that failed (a full disk) leave the old pair
-// byte for byte.
+// byte for byte, and so does another save that held the pair longer than
+// the lock's wait (ten seconds).
 //
 // Loading opens the files without waiting on them and reads them only when
 // they are regular files; anything else counts as a file that cannot be
@@ -133,8 +139,9 @@ public:
     // on success only. A null destination is passed typed, for example
     // static_cast<double **>(nullptr).
     // Returns 0, or -1 when no dimensions file can be opened or read, the
-    // dimensions are negative, do not fit the room or need more values than
-    // the values file holds (nothing written then), or a read fails.
+    // dimensions are negative, do not fit the room or are not exactly the
+    // values the values file holds (nothing written then; a pair torn by a
+    // crash is never read as a matrix), or a read fails.
     //
     // Row pointers (null to read the dimensions only): rowsRoom rows of
     // colsRoom values each. Column order reads column i into rows 0 to nr - 1

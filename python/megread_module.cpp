@@ -857,9 +857,11 @@ bytes of a unit text, by the library's unit table.)");
 The bytes go into a new file beside it, which is written to disk and then
 renamed over it, as the library saves its tables: a symbolic link at `path`
 stays a link (the file it names is replaced), an existing file keeps its
-owner, group and mode, and a write that fails leaves the old file byte for
-byte. Raises OSError (of the subclass of its errno) when the file cannot be
-written.)");
+owner, group, mode and access list, and a write that fails leaves the old
+file byte for byte. Saves of one file take turns; a link another user put in
+a shared sticky folder (/tmp) is refused (PermissionError). Raises OSError
+(of the subclass of its errno) when the file cannot be written, EAGAIN when
+another save held the file for ten seconds.)");
     m.def("identity_of", &identity_of, py::arg("path"),
           "The identity of the file at `path`, as Recording.identity() gives it; raises OSError.");
     m.def(

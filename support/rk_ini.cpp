@@ -288,19 +288,6 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
     return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-// Writes the table in place of `path`; `made` tells whether the new file
-// could be made at all.
-bool write_lines(const iniFileStruct *ini, const char *path, bool &made)
-{
-    rk_replacement out(path);
-    made = out.stream() != nullptr;
-    if (!made)
-        return false;
-    for (int i = 0; i < ini->nLines; ++i)
-        std::fputs(ini->lines[i], out.stream());
-    return out.commit();
-}
-
 // Whether the file read at opening is no longer what it was: gone, come,
 // or holding other bytes.
 bool changed_since_open(const iniFileStruct *ini)
@@ -319,16 +306,32 @@ bool changed_since_open(const iniFileStruct *ini)
 }
 
 // Writes the table in place of `path` unless `path` is the file read at
-// opening and that changed since; `made` tells whether a write began.
+// opening and that changed since; `made` tells whether a write began (or
+// another save of the file held it too long). The replacement holds the
+// file's save lock from before the check to after the rename, so that no
+// other save comes between them.
 bool save_to(const iniFileStruct *ini, const char *path, bool &made)
 {
-    made = false;
-    if (rk_same_place(path, ini->fileName) && changed_since_open(ini)) {
-        made = true;
-        errno = ESTALE;
-        return false;
+    bool saved = false;
+    int cause = 0;
+    {
+        rk_replacement out(path);
+        made = out.stream() != nullptr || out.busy();
+        if (out.stream() == nullptr) {
+            cause = errno;
+        } else if (rk_same_place(path, ini->fileName) && changed_since_open(ini)) {
+            cause = ESTALE;
+        } else {
+            for (int i = 0; i < ini->nLines; ++i)
+                std::fputs(ini->lines[i], out.stream());
+            saved = out.commit();
+            cause = errno;
+        }
     }
-    return write_lines(ini, path, made);
+    // What the replacement does as it ends (removing its new file, letting
+    // the lock go) is not the cause.
+    errno = cause;
+    return saved;
 }
 
 // The target, or fileName when no file can be made beside the target; a

@@ -138,6 +138,61 @@ long rk_process_id();
 // cannot be asked about counts as running).
 bool rk_process_gone(long pid);
 
+// What saves need beyond the above (rk_platform_save_posix.cpp and
+// rk_platform_save_windows.cpp).
+
+// Takes an exclusive advisory lock of the whole file `path`, waiting at most
+// `wait_ms` milliseconds for another holder to let go (fcntl; LockFileEx on
+// Windows). The file is made when missing, with the permissions and group
+// of `like` when given (a regular file), so that whoever may write `like`
+// may take its lock; a link of that name is never followed, and nothing
+// that is not a regular file is used. Gives a handle for rk_lock_release,
+// or -1 with errno set: EAGAIN when another held the lock all that time,
+// EPERM for a lock file in a sticky folder others may write that belongs
+// neither to the caller, nor to the folder's owner, nor to like's owner
+// (one planted to hold saves up), other errors when the lock file cannot
+// be made or opened for writing.
+long long rk_lock_take(const char *path, const char *like, int wait_ms);
+
+// Lets the lock of rk_lock_take go and removes its file `path` (when it is
+// still the file locked and the process may remove it).
+void rk_lock_release(long long handle, const char *path);
+
+// Fills `buffer` with `size` bytes that no other process can foresee;
+// false when the system gives none.
+bool rk_random_bytes(void *buffer, std::size_t size);
+
+// Follows `path` while it is a symbolic link, into `resolved`: a path whose
+// last name is no link (folders on the way are the system's to follow, by
+// its own rules). As the kernel's protected_symlinks rule, a link in a
+// sticky folder that others may write is followed only when it belongs to
+// the caller or to the folder's owner: another is refused with EACCES. A
+// link that names nothing gives ENOENT, a loop ELOOP. A path that is no
+// link is given back as it is.
+bool rk_follow_links(const char *path, std::string &resolved);
+
+// Seconds since the file `path` was last changed; negative when it cannot
+// be told.
+double rk_seconds_since_change(const char *path);
+
+// Gives the new file `made` (of rk_create_new, made like `like`) the
+// extended attributes of `like`, its access list among them, and takes away
+// those `like` has not (an access list the folder passed on); the
+// permissions are set again after. True when `made` now has exactly the
+// attributes of `like`; false (errno set) when they cannot be read or given.
+// Systems without extended attributes have none to copy.
+bool rk_copy_attributes(FILE *made, const char *like);
+
+// Has `child` called in the child of every later fork() (nothing where
+// processes are not forked), so that state a thread of the parent held, and
+// that thread is not in the child, can be made anew there.
+void rk_at_fork_child(void (*child)());
+
+// Renames `from` over `to` as rk_rename_over does; on Windows, where the new
+// file has what its folder gives, an existing `to` passes its access list
+// and attributes on to it (ReplaceFileW). True when it is in place.
+bool rk_rename_keeping(const char *from, const char *to);
+
 // The value of the environment variable `name` as UTF-8 into `value`; false,
 // `value` left as it was, when it is not set (or memory is short).
 bool rk_environment(const char *name, std::string &value);

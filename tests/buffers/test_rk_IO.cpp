@@ -416,6 +416,10 @@ TEST(RkIoLoad, RefusesDimensionsThatDoNotFit)
         {"three rows of two", bytesOf(std::vector<int>{3, 2}), true, 6, 0, -1, 0},
         {"more values than the file", bytesOf(std::vector<int>{2, 3}), true, 5, -1, -1, -1},
         {"no values file", bytesOf(std::vector<int>{2, 3}), true, 0, -1, -1, -1},
+        // The values of a larger matrix beside old dimensions (a pair torn
+        // by a crash between its renames) are no 2 x 2 matrix.
+        {"fewer values announced than the file holds", bytesOf(std::vector<int>{2, 2}), true, 6, -1, -1, -1},
+        {"one value announced, six held", bytesOf(std::vector<int>{1, 1}), true, 6, -1, -1, -1},
     };
     for (const LieCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -548,6 +552,38 @@ TEST(RkIoLoad, EmptyMatrixOfHugeSizeAllocatesNothing)
             EXPECT_EQ(read_file(dir.file("again_dim.bin")), bytesOf(std::vector<int>{shape[0], shape[1]}));
             EXPECT_EQ(read_file(dir.file("again.bin")), "");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A pair saved again: with the same dimensions only the values change, with
+// others both files do; each time the new pair loads, and nothing is left
+// beside it (no second name, no lock).
+TEST(RkIoSave, SavedAgainTheNewPairLoadsAndNothingIsLeft)
+{
+    TempDir dir;
+    const std::vector<std::vector<int>> shapes = {{2, 3}, {2, 3}, {3, 4}, {1, 1}, {3, 4}};
+    for (std::size_t k = 0; k < shapes.size(); ++k) {
+        const int nr = shapes[k][0];
+        const int nc = shapes[k][1];
+        SCOPED_TRACE(std::to_string(nr) + " x " + std::to_string(nc));
+        std::vector<double> values(static_cast<std::size_t>(nr * nc));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = 100.0 * static_cast<double>(k) + static_cast<double>(i);
+        Name saved(dir.file("m"));
+        ASSERT_TRUE(rk_IO::saveBinary(values.data(), nr, nc, saved.get(), 1));
+        std::vector<double> loaded(12, -1);
+        int dims[2] = {};
+        Name load(dir.file("m"));
+        ASSERT_EQ(0, rk_IO::loadBinary(loaded.data(), load.get(), 1, dims, loaded.size()));
+        EXPECT_EQ(nr, dims[0]);
+        EXPECT_EQ(nc, dims[1]);
+        EXPECT_EQ(values, std::vector<double>(loaded.begin(), loaded.begin() + static_cast<long>(values.size())));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+                  2);
     }
 }
 

@@ -12,12 +12,14 @@
 
 #ifndef _WIN32
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -134,18 +136,34 @@ void make_folder(const std::string &path, uid_t owner, mode_t mode)
     ASSERT_EQ(0, chmod(path.c_str(), mode)) << path;
 }
 
-// The process id of a process that has ended.
+// The process id of a process that has ended, the same at every call.
 pid_t ended_process()
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
+    static const pid_t ended = [] {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return pid;
+    }();
+    return ended;
 }
 
-std::string stale_name(pid_t pid) { return ".browser.ini.rk_new-" + std::to_string(static_cast<long>(pid)) + "-0"; }
+std::string stale_name(pid_t pid, const char *random = "0")
+{
+    return ".browser.ini.rk_new-" + std::to_string(static_cast<long>(pid)) + "-" + random;
+}
+
+// Dates the file two hours back.
+void make_old(const std::string &path)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 7200;
+    times[1] = times[0];
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
+}
 
 // Names in `folder` that a save left behind.
 std::vector<std::string> temporaries_in(const std::string &folder)
@@ -256,14 +274,20 @@ const SaveCase kCases[] = {
          ASSERT_EQ(0, symlink("browser.ini", (root + "/f/loop.ini").c_str()));
      },
      false, true, kOpenRefused, kNothing, nullptr, nothing_left},
-    {"temporaries of a killed save and of a running one",
+    {"temporaries of killed saves, old and recent, and of a running one",
      [](const std::string &root) {
          make_folder(root + "/f", user_id(), 0777);
          make_file(root + "/f/browser.ini", kBefore, user_id(), user_group(), 0644);
          make_file(root + "/f/" + stale_name(ended_process()), "old", user_id(), user_group(), 0600);
+         make_old(root + "/f/" + stale_name(ended_process()));
+         make_file(root + "/f/" + stale_name(ended_process(), "recent"), "recent", user_id(), user_group(), 0600);
          make_file(root + "/f/" + stale_name(getpid()), "running", user_id(), user_group(), 0600);
+         make_old(root + "/f/" + stale_name(getpid()));
      },
-     false, true, kSaved, kNew, nullptr, [] { return std::vector<std::string>{stale_name(getpid())}; }},
+     false, true, kSaved, kNew, nullptr,
+     [] {
+         return std::vector<std::string>{stale_name(ended_process(), "recent"), stale_name(getpid())};
+     }},
 };
 
 struct Seen {
@@ -319,7 +343,11 @@ TEST(IniSaveRights, EachCaseKeepsWhatAPlainWriteWouldKeep)
         if (c.also != nullptr) {
             EXPECT_EQ(held, read_file(folder + "/" + c.also));
         }
-        EXPECT_EQ(c.left(), temporaries_in(folder));
+        std::vector<std::string> left = c.left();
+        std::vector<std::string> found = temporaries_in(folder);
+        std::sort(left.begin(), left.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(left, found);
         chmod(folder.c_str(), 0755);
     }
 }
