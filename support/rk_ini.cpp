@@ -65,8 +65,10 @@ bool format_value(char *dest, size_t size, iniTypeKey type, const void *value)
     int n = -1;
     switch (type) {
     case iniInt: n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value)); break;
-    case iniDouble: n = rk_snprintf(dest, size, "%.3f", *static_cast<const double *>(value)); break;
-    case iniFloat: n = rk_snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value))); break;
+    case iniDouble: n = rk_format_double(dest, size, *static_cast<const double *>(value), 'f', 3); break;
+    case iniFloat:
+        n = rk_format_double(dest, size, static_cast<double>(*static_cast<const float *>(value)), 'f', 3);
+        break;
     case iniBool:
         n = std::snprintf(dest, size, "%i", static_cast<int>(*static_cast<const unsigned char *>(value)));
         break;
