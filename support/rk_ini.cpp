@@ -278,14 +278,10 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
         char home[kPathRoom];
         if (!home_folder(home, sizeof home))
             return false;
-        // The last separator of either kind, as fnsplit takes it.
-        const char *last = std::strrchr(ini->fileName, '/');
-        if (const char *backslash = std::strrchr(ini->fileName, '\\'); backslash != nullptr && backslash > last)
-            last = backslash;
-        if (last != nullptr)
-            n = std::snprintf(dest, size, "%s%s", home, last);
-        else
-            n = std::snprintf(dest, size, "%s/%s", home, ini->fileName);
+        // The file's own name, cut from its folder as this system cuts
+        // paths, goes into the home folder itself.
+        const rk_path_split split = rk_split_path(ini->fileName);
+        n = std::snprintf(dest, size, "%s/%s", home, ini->fileName + split.name_begin);
     }
     return n >= 0 && static_cast<size_t>(n) < size;
 }

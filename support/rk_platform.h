@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Windows has no ESTALE; the INI library gives it for a file that changed
@@ -25,6 +26,24 @@ constexpr const char RK_PATH_SEPARATORS[] = "/\\";
 #else
 constexpr const char RK_PATH_SEPARATORS[] = "/";
 #endif
+
+// A path cut into its folder part, [0, folder_end), and its name,
+// [name_begin, size). The rule of each system:
+// - POSIX: at the last "/", or at the last backslash when there is no "/"
+//   (a backslash is otherwise a character of a name); a separator that
+//   begins the path stays in the folder ("/" stays "/").
+// - Windows: at the last "/" or backslash; the root stays in the folder: a
+//   drive ("c:" or "c:\"), a UNC prefix ("\\server\share\", either
+//   slash kind), a "\\?\" prefix with what it names, a leading separator.
+// A path with neither gives {0, 0}: no folder, the whole path the name.
+struct rk_path_split {
+    std::size_t folder_end;
+    std::size_t name_begin;
+};
+rk_path_split rk_split_path(std::string_view path);
+// The two rules, for tests on every system; rk_split_path is one of them.
+rk_path_split rk_split_path_posix(std::string_view path);
+rk_path_split rk_split_path_windows(std::string_view path);
 
 // Opens `path` for reading without waiting on it (a FIFO, a named pipe or a
 // device never blocks the open) and keeps it only when it is a regular file.
