@@ -180,6 +180,10 @@ int sq_readable_storage_codes(int *out, int capacity)
 
 sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *result)
 {
+    if (path == nullptr) {
+        fail(result, SQ_CANNOT_OPEN, EINVAL, "%s", "no file name given");
+        return nullptr;
+    }
     std::unique_ptr<sq_recording> r(new (std::nothrow) sq_recording);
     if (!r) {
         no_memory(nullptr, result);
