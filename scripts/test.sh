@@ -5,8 +5,10 @@
 # own, Octave's pkg install, and every example of the README), then the same
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (any report fails its test), then every fuzz target for 30
-# seconds (scripts/fuzz.sh), then the Windows build of the library, the
-# entry points, megdump and the C++ tests, run under Wine
+# seconds (scripts/fuzz.sh), then the library, the entry points, megdump and
+# the C++ tests built with clang 13 and libc++ 13, a library that lacks what
+# GCC 8's lacks (scripts/libcxx-tests.sh), then the Windows build of the
+# library, the entry points, megdump and the C++ tests, run under Wine
 # (scripts/wine-tests.sh).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,5 +25,7 @@ HOME=$scratch_home ctest --test-dir "$root/build" --output-on-failure -j "$(npro
 HOME=$scratch_home ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
 
 "$root/scripts/fuzz.sh" 30
+
+"$root/scripts/libcxx-tests.sh"
 
 "$root/scripts/wine-tests.sh"
