@@ -198,7 +198,8 @@ sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *
     r->file = rk_fopen_regular(path);
     if (r->file == nullptr) {
         const int error = errno;
-        fail(result, SQ_CANNOT_OPEN, error, "%s: %s", path, sq_cannot_open_text(error));
+        fail(result, SQ_CANNOT_OPEN, error, "%s: %s", path,
+             rk_valid_name(path) ? sq_cannot_open_text(error) : "invalid file name");
         return nullptr;
     }
     rk_read_error_scope reads;

@@ -45,6 +45,12 @@ rk_path_split rk_split_path(std::string_view path);
 rk_path_split rk_split_path_posix(std::string_view path);
 rk_path_split rk_split_path_windows(std::string_view path);
 
+// Whether `path` can name a file at all: on Windows names are UTF-8 only,
+// and a text that is not valid UTF-8 is refused (EINVAL, "invalid file
+// name") by every function here, never taken in another code page. On
+// POSIX any text but null is a name.
+bool rk_valid_name(const char *path);
+
 // Opens `path` for reading without waiting on it (a FIFO, a named pipe or a
 // device never blocks the open) and keeps it only when it is a regular file.
 // Gives the descriptor, or -1 with errno set: as the open sets it, EISDIR for
@@ -97,8 +103,10 @@ bool rk_append_whole(const char *path, const char *data, std::size_t size);
 bool rk_list_folder(const char *folder, std::vector<std::string> &names);
 
 // What a path names, as a file written in its place sees it: nothing
-// (errno ENOENT), a regular file, something else (errno EISDIR), or
-// unknown when it cannot be looked at (errno set).
+// (errno ENOENT), a regular file, something else (errno EISDIR for a
+// folder, EINVAL for anything else: a FIFO, a device, a Windows device name
+// such as NUL, aux.ini or COM1), or unknown when it cannot be looked at
+// (errno set).
 enum class rk_path_kind { absent, regular, other, unknown };
 rk_path_kind rk_kind_of(const char *path);
 
