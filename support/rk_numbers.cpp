@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -1246,15 +1247,17 @@ int rk_format_shortest(char *dest, std::size_t size, float value)
 int rk_scan_channel_position(FILE *file, int *number, float values[6])
 {
     Scanner in(file);
-    if (!in.skip_space())
-        return EOF;
-    if (!in.integer(number))
-        return 0;
-    for (int k = 0; k < 6; ++k) {
+    int got = 0;
+    try {
         if (!in.skip_space())
-            return k + 1;
-        if (!in.real(&values[k]))
-            return k + 1;
+            return EOF;
+        if (!in.integer(number))
+            return 0;
+        for (got = 1; got < 7; ++got)
+            if (!in.skip_space() || !in.real(&values[got - 1]))
+                return got;
+    } catch (const std::bad_alloc &) {
+        // A number's text could not be held: what was converted stands.
     }
-    return 7;
+    return got;
 }
