@@ -395,16 +395,23 @@ bool nan_payload(const char *from, const char *to, uint64_t *payload)
         return false;
     uint64_t v = 0;
     bool over = false;
+    bool whole = true;
     for (; p < to; ++p) {
         const int d = hex_value(*p);
-        if (d < 0 || d >= base)
-            return false;
+        if (d < 0 || d >= base) {
+            whole = false;
+            break;
+        }
         if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base))
             over = true;
         v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
+    // As strtoull: the largest value, and errno ERANGE, which strtod
+    // leaves, for the digits it took, even when more follow.
+    if (over)
+        errno = ERANGE;
     *payload = over ? UINT64_MAX : v;
-    return true;
+    return whole;
 }
 
 void parse(const char *text, Parsed &out)

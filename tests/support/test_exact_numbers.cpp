@@ -110,6 +110,8 @@ const ParseCase parse_cases[] = {
     {"nan(", 0x7ff8000000000000ull, 3, false, 0x7fc00000u, 3, false},
     {"NaN()", 0x7ff8000000000000ull, 5, false, 0x7fc00000u, 5, false},
     {"-nan(12)", 0xfff800000000000cull, 8, false, 0xffc0000cu, 8, false},
+    {"nan(18446744073709551616)", 0x7fffffffffffffffull, 25, true, 0x7fffffffu, 25, true},
+    {"nan(99999999999999999999x)", 0x7ff8000000000000ull, 26, true, 0x7fc00000u, 26, true},
     {"nanx", 0x7ff8000000000000ull, 3, false, 0x7fc00000u, 3, false},
     {"0x1.8p3", 0x4028000000000000ull, 7, false, 0x41400000u, 7, false},
     {"0x", 0x0000000000000000ull, 1, false, 0x00000000u, 1, false},
