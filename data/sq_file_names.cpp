@@ -33,29 +33,25 @@ void put(char *dst, std::string_view part)
     dst[n] = '\0';
 }
 
-// The last separator of either kind, so that a path that mixes them
-// ("Z:/data\\sbjt01\\sbjt0101.raw") splits at its last one.
-std::size_t last_separator(std::string_view path) { return path.find_last_of("/\\"); }
-
-// The folder part: up to the last separator, keeping a separator that is
-// the first character; else up to and including the last ":".
+// The folder part: as the system's rule cuts the path; a path it does not
+// cut keeps up to and including its last ":" ("c:file" gives "c:").
 std::string_view folder_of(std::string_view path)
 {
-    std::size_t cut = last_separator(path);
-    if (cut != npos)
-        return path.substr(0, cut == 0 ? 1 : cut);
-    cut = path.rfind(':');
-    if (cut != npos)
-        return path.substr(0, cut + 1);
-    return {};
+    const rk_path_split split = rk_split_path(path);
+    if (split.name_begin > 0)
+        return path.substr(0, split.folder_end);
+    const std::size_t cut = path.rfind(':');
+    return cut != npos ? path.substr(0, cut + 1) : std::string_view();
 }
 
-// The file-name part: after the last separator, else after the last ":".
+// The file-name part: as the system's rule cuts the path, else after the
+// last ":".
 std::string_view name_of(std::string_view path)
 {
-    std::size_t cut = last_separator(path);
-    if (cut == npos)
-        cut = path.rfind(':');
+    const rk_path_split split = rk_split_path(path);
+    if (split.name_begin > 0)
+        return path.substr(split.name_begin);
+    const std::size_t cut = path.rfind(':');
     return cut == npos ? path : path.substr(cut + 1);
 }
 

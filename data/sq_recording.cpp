@@ -214,6 +214,10 @@ int sq_readable_storage_codes(int *out, int capacity)
 
 sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *result)
 {
+    if (path == nullptr) {
+        fail(result, SQ_CANNOT_OPEN, EINVAL, "%s", "no file name given");
+        return nullptr;
+    }
     std::unique_ptr<sq_recording> r(new (std::nothrow) sq_recording);
     if (!r) {
         no_memory(nullptr, result);
@@ -228,7 +232,8 @@ sq_recording *sq_recording_open(const char *path, sq_open_mode mode, sq_result *
     r->file = rk_fopen_regular(path);
     if (r->file == nullptr) {
         const int error = errno;
-        fail(result, SQ_CANNOT_OPEN, error, "%s: %s", path, sq_cannot_open_text(error));
+        fail(result, SQ_CANNOT_OPEN, error, "%s: %s", path,
+             rk_valid_name(path) ? sq_cannot_open_text(error) : "invalid file name");
         return nullptr;
     }
     rk_read_error_scope reads;

@@ -64,6 +64,8 @@ Failure read_header_struct(const mxArray *input, mxArray **out)
 
 int biomagreader(header640 *header, char *path)
 {
+    if (header == nullptr)
+        return -1;
     sq_recording *recording = sq_recording_open(path, SQ_OPEN_ANY, nullptr);
     if (recording == nullptr)
         return -1;

@@ -33,12 +33,35 @@ void trimmed(const char *text, std::size_t width, const char **first, std::size_
     *n = end - begin;
 }
 
-bool labelled_trigger(const ch_info &c)
+bool labelled(const ch_info &c, const char *text)
 {
     const char *label;
     std::size_t n;
     trimmed(c.label, sizeof c.label, &label, &n);
-    return n == 7 && std::memcmp(label, "TRIGGER", 7) == 0;
+    return n == std::strlen(text) && std::memcmp(label, text, n) == 0;
+}
+
+bool labelled_trigger(const ch_info &c) { return labelled(c, "TRIGGER"); }
+
+// The trigger of a run file's header (format codes 3 and 3): its reader
+// sets itri to the place, counted from 0 among the channel blocks of the
+// text, of the last block named "AUX_0" or "TRIGGER", whatever the slot it
+// fills. The trigger is the channel so labelled; of several, the one at
+// that place when there is one (the blocks follow the slots), else the
+// last. 0 when no channel is so labelled.
+int runfile_trigger(const header640 &h, int nchan)
+{
+    if (h.raw_header_type != 3 || h.header_type != 3)
+        return 0;
+    int last = 0;
+    for (int c = 1; c <= nchan; ++c) {
+        if (!labelled(h.ch[c - 1], "AUX_0") && !labelled(h.ch[c - 1], "TRIGGER"))
+            continue;
+        if (c == h.itri + 1)
+            return c;
+        last = c;
+    }
+    return last;
 }
 
 }  // namespace
@@ -82,6 +105,8 @@ sq_unit sq_unit_of(const char *text, std::size_t width)
 int sq_trigger_channel(const header640 &h)
 {
     const int nchan = h.nchan < SQ_MAX_CHANNELS ? h.nchan : SQ_MAX_CHANNELS;
+    if (const int runfile = runfile_trigger(h, nchan))
+        return runfile;
     if (h.itri >= 1 && h.itri <= nchan) {
         const unsigned char type = h.ch[h.itri - 1].type;
         if (type == SQ_CH_PARAMETER || type == SQ_CH_DIGITAL || type == SQ_CH_FLAG)

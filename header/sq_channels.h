@@ -44,9 +44,13 @@ struct sq_unit {
 sq_unit sq_unit_of(const char *text, std::size_t width);
 
 // The channel that carries the recording's trigger codes, counted from 1,
-// or 0 when there is none: the channel itri names, when it lies within 1 to
+// or 0 when there is none. A run file's header (raw_header_type and
+// header_type 3), whose itri counts channel blocks from 0, names its
+// trigger by label: the channel labelled "AUX_0" or "TRIGGER" (of several,
+// the one at place itri + 1, else the last). Otherwise, and for a run file
+// with no such label: the channel itri names, when it lies within 1 to
 // nchan and is a parameter, digital or flag channel; else the first
-// parameter channel labelled "TRIGGER" (blanks around the label left out).
+// parameter channel labelled "TRIGGER" (blanks around labels left out).
 int sq_trigger_channel(const header640 &h);
 
 // The kind the type byte alone gives (a parameter channel is other): what

@@ -46,7 +46,9 @@ std::string first_candidate(const char *root, const char *base)
 std::string second_candidate(const char *raw, const char *path)
 {
     const std::string name(path);
-    const bool has_folder = name.find_first_of("/\\:") != std::string::npos;
+    char folder[SQ_NAME_SIZE];
+    sq_get_filepath(folder, path);
+    const bool has_folder = folder[0] != '\0';
     return (has_folder ? name : std::string(raw) + "/" + name) + ".mhd";
 }
 

@@ -6,8 +6,10 @@
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (any report fails its test), then the tests that run threads
 # built with ThreadSanitizer into build-tsan/, then every fuzz target for 30
-# seconds (scripts/fuzz.sh), then the Windows build of the library, the
-# entry points, megdump and the C++ tests, run under Wine
+# seconds (scripts/fuzz.sh), then the library, the entry points, megdump and
+# the C++ tests built with clang 13 and libc++ 13, a library that lacks what
+# GCC 8's lacks (scripts/libcxx-tests.sh), then the Windows build of the
+# library, the entry points, megdump and the C++ tests, run under Wine
 # (scripts/wine-tests.sh).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,5 +35,7 @@ HOME=$scratch_home TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-ts
     -j "$(nproc)" -R "^($(echo $threaded | tr ' ' '|'))\."
 
 "$root/scripts/fuzz.sh" 30
+
+"$root/scripts/libcxx-tests.sh"
 
 "$root/scripts/wine-tests.sh"

@@ -65,8 +65,10 @@ bool format_value(char *dest, size_t size, iniTypeKey type, const void *value)
     int n = -1;
     switch (type) {
     case iniInt: n = std::snprintf(dest, size, "%i", *static_cast<const int32_t *>(value)); break;
-    case iniDouble: n = rk_snprintf(dest, size, "%.3f", *static_cast<const double *>(value)); break;
-    case iniFloat: n = rk_snprintf(dest, size, "%.3f", static_cast<double>(*static_cast<const float *>(value))); break;
+    case iniDouble: n = rk_format_double(dest, size, *static_cast<const double *>(value), 'f', 3); break;
+    case iniFloat:
+        n = rk_format_double(dest, size, static_cast<double>(*static_cast<const float *>(value)), 'f', 3);
+        break;
     case iniBool:
         n = std::snprintf(dest, size, "%i", static_cast<int>(*static_cast<const unsigned char *>(value)));
         break;
@@ -141,31 +143,42 @@ bool can_be_written(const char *section, const char *key)
     return n >= 0 && static_cast<size_t>(n) < sizeof line - 1 && slot_has_key(line, key, iniInt);
 }
 
-// Gives the slot the line end `end` when it has none, so that a line
-// put after it starts a line of its own in the saved file.
-bool end_slot_line(char *slot, const char *end)
+// A line that ends with CR LF in the file is held in its slot as one that
+// ends with a line feed, with a mark behind the slot table (one byte per
+// slot, in the same block) that it is saved with CR LF: the 255 characters
+// a slot holds bound a CR LF line as they bind an LF line.
+constexpr size_t kTableBytes = static_cast<size_t>(RK_INI_MAX_LINES) * RK_INI_LINE_SIZE;
+unsigned char *crlf_marks(const iniFileStruct *ini)
 {
+    return reinterpret_cast<unsigned char *>(ini->lines) + kTableBytes;
+}
+
+// Gives slot `i` a line end when it has none (CR LF when `crlf`), so that
+// a line put after it starts a line of its own in the saved file.
+bool end_slot_line(iniFileStruct *ini, int i, bool crlf)
+{
+    char *slot = ini->lines[i];
     size_t n = std::strlen(slot);
     if (n > 0 && slot[n - 1] == '\n')
         return true;
-    const size_t more = std::strlen(end);
-    if (n + more >= RK_INI_LINE_SIZE)
+    if (n + 1 >= RK_INI_LINE_SIZE)
         return false;
-    std::memcpy(slot + n, end, more + 1);
+    slot[n] = '\n';
+    slot[n + 1] = '\0';
+    crlf_marks(ini)[i] = crlf ? 1 : 0;
     return true;
 }
 
-// The line end of the file the table was read from, so that an edited file
-// keeps the line ends it had: CR LF when its first line that ends does so
-// with a carriage return, else a line feed alone.
-const char *line_end(const iniFileStruct *ini)
+// Whether lines put into the table end with CR LF, so that an edited file
+// keeps the line ends it had: when its first line that ends does so.
+bool ends_crlf(const iniFileStruct *ini)
 {
     for (int i = 0; i < ini->nLines; ++i) {
         const size_t n = strnlen(ini->lines[i], RK_INI_LINE_SIZE);
         if (n > 0 && ini->lines[i][n - 1] == '\n')
-            return n > 1 && ini->lines[i][n - 2] == '\r' ? "\r\n" : "\n";
+            return crlf_marks(ini)[i] != 0;
     }
-    return "\n";
+    return false;
 }
 
 // A table that can take one more line.
@@ -233,12 +246,17 @@ uint64_t digest_of(const char *bytes, size_t size)
 }
 
 // The length of the piece of a line at `text` as fgets reads one: at most
-// RK_INI_TEXT_MAX bytes, up to and with a line feed.
+// RK_INI_TEXT_MAX bytes, up to and with a line feed, where a CR LF counts
+// as one byte, as the slot holds it.
 size_t piece_length(const char *text, size_t left)
 {
     const size_t most = left < static_cast<size_t>(RK_INI_TEXT_MAX) ? left : RK_INI_TEXT_MAX;
     const void *feed = std::memchr(text, '\n', most);
-    return feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - text) + 1 : most;
+    if (feed != nullptr)
+        return static_cast<size_t>(static_cast<const char *>(feed) - text) + 1;
+    if (most == static_cast<size_t>(RK_INI_TEXT_MAX) && left > most && text[most] == '\n' && text[most - 1] == '\r')
+        return most + 1;
+    return most;
 }
 
 // Every reader sees a line end at its first NUL byte. A slot that holds one
@@ -276,16 +294,25 @@ bool save_target(const iniFileStruct *ini, char *dest, size_t size)
         char home[kPathRoom];
         if (!home_folder(home, sizeof home))
             return false;
-        // The last separator of either kind, as fnsplit takes it.
-        const char *last = std::strrchr(ini->fileName, '/');
-        if (const char *backslash = std::strrchr(ini->fileName, '\\'); backslash != nullptr && backslash > last)
-            last = backslash;
-        if (last != nullptr)
-            n = std::snprintf(dest, size, "%s%s", home, last);
-        else
-            n = std::snprintf(dest, size, "%s/%s", home, ini->fileName);
+        // The file's own name, cut from its folder as this system cuts
+        // paths, goes into the home folder itself.
+        const rk_path_split split = rk_split_path(ini->fileName);
+        n = std::snprintf(dest, size, "%s/%s", home, ini->fileName + split.name_begin);
     }
     return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+// Writes slot `i` as the file had it: a line marked CR LF with CR LF.
+void put_line(const iniFileStruct *ini, int i, FILE *out)
+{
+    const char *slot = ini->lines[i];
+    const size_t n = std::strlen(slot);
+    if (crlf_marks(ini)[i] != 0 && n > 0 && slot[n - 1] == '\n') {
+        std::fwrite(slot, 1, n - 1, out);
+        std::fputs("\r\n", out);
+    } else {
+        std::fputs(slot, out);
+    }
 }
 
 // Whether the file read at opening is no longer what it was: gone, come,
@@ -323,7 +350,7 @@ bool save_to(const iniFileStruct *ini, const char *path, bool &made)
             cause = ESTALE;
         } else {
             for (int i = 0; i < ini->nLines; ++i)
-                std::fputs(ini->lines[i], out.stream());
+                put_line(ini, i, out.stream());
             saved = out.commit();
             cause = errno;
         }
@@ -433,7 +460,7 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
         return nullptr;
     auto *ini = static_cast<iniFileStruct *>(std::calloc(1, sizeof(iniFileStruct)));
     char(*lines)[RK_INI_LINE_SIZE] =
-        ini != nullptr ? static_cast<char(*)[RK_INI_LINE_SIZE]>(std::calloc(RK_INI_MAX_LINES, RK_INI_LINE_SIZE))
+        ini != nullptr ? static_cast<char(*)[RK_INI_LINE_SIZE]>(std::calloc(1, kTableBytes + RK_INI_MAX_LINES))
                        : nullptr;
     if (lines == nullptr) {
         if (in != nullptr)
@@ -457,9 +484,14 @@ iniFileStruct *rk_iniOpen(const char *path, iniOpenType type)
     for (; read && at < size && has_room(ini); ++ini->nLines) {
         const size_t length = piece_length(bytes + at, size - at);
         char *slot = ini->lines[ini->nLines];
-        std::memcpy(slot, bytes + at, length);
-        slot[length] = '\0';
-        end_line_at_nul(slot, length);
+        const bool crlf = length >= 2 && bytes[at + length - 1] == '\n' && bytes[at + length - 2] == '\r';
+        const size_t kept = crlf ? length - 1 : length;
+        std::memcpy(slot, bytes + at, kept);
+        if (crlf)
+            slot[kept - 1] = '\n';
+        slot[kept] = '\0';
+        crlf_marks(ini)[ini->nLines] = crlf ? 1 : 0;
+        end_line_at_nul(slot, kept);
         at += length;
     }
     if (read) {
@@ -511,21 +543,23 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
     char composed[RK_INI_LINE_SIZE];
     if (!format_value(text, sizeof text, type, value))
         return 0;
-    const char *end = line_end(ini);
-    int n = std::snprintf(composed, sizeof composed, "%s=%s%s", key, text, end);
+    const bool crlf = ends_crlf(ini);
+    int n = std::snprintf(composed, sizeof composed, "%s=%s\n", key, text);
     // The line must read back as this key: a one-letter key with an empty
     // value makes a line too short to be a key line.
     if (n < 0 || static_cast<size_t>(n) >= sizeof composed || slot_is_any_section(composed) ||
         !slot_has_key(composed, key, type))
         return 0;
 
+    unsigned char *marks = crlf_marks(ini);
     int header = find_section(ini, section);
     if (header < 0) {
         if (!has_room(ini))
             return 0;
-        if (ini->nLines > 0 && !end_slot_line(ini->lines[ini->nLines - 1], end))
+        if (ini->nLines > 0 && !end_slot_line(ini, ini->nLines - 1, crlf))
             return 0;
-        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]%s", section, end);
+        std::snprintf(ini->lines[ini->nLines], RK_INI_LINE_SIZE, "[%s]\n", section);
+        marks[ini->nLines] = crlf ? 1 : 0;
         header = ini->nLines++;
     }
     if (header == RK_INI_MAX_LINES - 1)
@@ -536,17 +570,20 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
             break;
         if (slot_has_key(ini->lines[slot], key, type)) {
             copy_bounded(ini->lines[slot], composed, RK_INI_LINE_SIZE);
+            marks[slot] = crlf ? 1 : 0;
             return 1;
         }
     }
 
     // The section has no such key: it becomes the section's first line.
-    if (!has_room(ini) || !end_slot_line(ini->lines[header], end))
+    if (!has_room(ini) || !end_slot_line(ini, header, crlf))
         return 0;
     const int slot = header + 1;
     std::memmove(ini->lines[slot + 1], ini->lines[slot], static_cast<size_t>(ini->nLines - slot) * RK_INI_LINE_SIZE);
+    std::memmove(marks + slot + 1, marks + slot, static_cast<size_t>(ini->nLines - slot));
     ++ini->nLines;
     copy_bounded(ini->lines[slot], composed, RK_INI_LINE_SIZE);
+    marks[slot] = crlf ? 1 : 0;
     return 1;
 }
 

@@ -42,7 +42,8 @@ struct iniFileStruct {
     FILE *file;                       // read mode: the open file
     // Edit modes: RK_INI_MAX_LINES slots, all zero at opening, of which
     // the first nLines hold the file's lines in order, each with its line
-    // feed. Null in read mode.
+    // feed (a CR LF line end is held as a line feed, and saved as CR LF
+    // again). Null in read mode.
     char (*lines)[RK_INI_LINE_SIZE];
     int32_t nLines;  // edit modes: slots of lines in use
     iniOpenType openType;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/rk_file_identity.h"
@@ -27,6 +28,30 @@ constexpr const char RK_PATH_SEPARATORS[] = "/\\";
 #else
 constexpr const char RK_PATH_SEPARATORS[] = "/";
 #endif
+
+// A path cut into its folder part, [0, folder_end), and its name,
+// [name_begin, size). The rule of each system:
+// - POSIX: at the last "/", or at the last backslash when there is no "/"
+//   (a backslash is otherwise a character of a name); a separator that
+//   begins the path stays in the folder ("/" stays "/").
+// - Windows: at the last "/" or backslash; the root stays in the folder: a
+//   drive ("c:" or "c:\"), a UNC prefix ("\\server\share\", either
+//   slash kind), a "\\?\" prefix with what it names, a leading separator.
+// A path with neither gives {0, 0}: no folder, the whole path the name.
+struct rk_path_split {
+    std::size_t folder_end;
+    std::size_t name_begin;
+};
+rk_path_split rk_split_path(std::string_view path);
+// The two rules, for tests on every system; rk_split_path is one of them.
+rk_path_split rk_split_path_posix(std::string_view path);
+rk_path_split rk_split_path_windows(std::string_view path);
+
+// Whether `path` can name a file at all: on Windows names are UTF-8 only,
+// and a text that is not valid UTF-8 is refused (EINVAL, "invalid file
+// name") by every function here, never taken in another code page. On
+// POSIX any text but null is a name.
+bool rk_valid_name(const char *path);
 
 // Opens `path` for reading without waiting on it (a FIFO, a named pipe or a
 // device never blocks the open) and keeps it only when it is a regular file.
@@ -80,8 +105,10 @@ bool rk_append_whole(const char *path, const char *data, std::size_t size);
 bool rk_list_folder(const char *folder, std::vector<std::string> &names);
 
 // What a path names, as a file written in its place sees it: nothing
-// (errno ENOENT), a regular file, something else (errno EISDIR), or
-// unknown when it cannot be looked at (errno set).
+// (errno ENOENT), a regular file, something else (errno EISDIR for a
+// folder, EINVAL for anything else: a FIFO, a device, a Windows device name
+// such as NUL, aux.ini or COM1), or unknown when it cannot be looked at
+// (errno set).
 enum class rk_path_kind { absent, regular, other, unknown };
 rk_path_kind rk_kind_of(const char *path);
 

@@ -177,6 +177,8 @@ bool rk_list_folder(const char *folder, std::vector<std::string> &names)
     return true;
 }
 
+bool rk_valid_name(const char *path) { return path != nullptr; }
+
 rk_path_kind rk_kind_of(const char *path)
 {
     struct stat info;
@@ -188,7 +190,7 @@ rk_path_kind rk_kind_of(const char *path)
         return errno == ENOENT ? rk_path_kind::absent : rk_path_kind::unknown;
     if (S_ISREG(info.st_mode))
         return rk_path_kind::regular;
-    errno = EISDIR;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return rk_path_kind::other;
 }
 

@@ -22,35 +22,66 @@
 
 namespace {
 
+// Whether `text` is valid UTF-8 (no overlong forms, no surrogates).
+bool valid_utf8(const char *text)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0) > 0;
+}
+
 std::wstring wide_or_throw(const char *text)
 {
     if (text == nullptr || text[0] == '\0')
         return std::wstring();
-    UINT page = CP_UTF8;
-    int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (n <= 0) {
-        page = CP_ACP;
-        n = MultiByteToWideChar(page, 0, text, -1, nullptr, 0);
-    }
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     if (n <= 0)
         return std::wstring();
     std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(page, page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, text, -1, &out[0], n);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, &out[0], n);
     out.resize(static_cast<std::size_t>(n - 1));
     return out;
 }
 
-// The wide form of a UTF-8 text; a text that is not UTF-8 is taken in the
-// system's code page, as the narrow calls would take it. Empty for null,
-// and (errno ENOMEM) when memory is short.
+// The wide form of a UTF-8 text. Names are UTF-8 only: a text that is not
+// is never taken in another code page. Empty for null, for a text that is
+// not UTF-8 and when memory is short; no_name_errno says which.
 std::wstring wide(const char *text) noexcept
 {
     try {
         return wide_or_throw(text);
     } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
         return std::wstring();
     }
+}
+
+// errno for a path wide() gave no name for: EINVAL for null and for a text
+// that is not UTF-8 (an invalid file name), ENOENT for the empty text, else
+// ENOMEM.
+int no_name_errno(const char *path)
+{
+    if (path == nullptr || !valid_utf8(path))
+        return EINVAL;
+    return path[0] == '\0' ? ENOENT : ENOMEM;
+}
+
+// Whether the last component of `name` is a device's (CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$), whatever follows a dot and
+// whatever the case: Windows opens the device for it in any folder.
+bool is_device_name(const std::wstring &name)
+{
+    const std::size_t slash = name.find_last_of(L"/\\:");
+    std::wstring base = name.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t &c : base)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    static const wchar_t *const devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t *d : devices)
+        if (base == d)
+            return true;
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
 }
 
 std::string utf8(const wchar_t *text)
@@ -137,12 +168,17 @@ int rk_open_regular(const char *path)
 {
     const std::wstring name = wide(path);
     if (name.empty()) {
-        errno = path == nullptr ? EINVAL : ENOENT;
+        errno = no_name_errno(path);
         return -1;
     }
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         errno = EISDIR;
+        return -1;
+    }
+    // A device (CON waits on the console) is never opened.
+    if (is_device_name(name)) {
+        errno = EINVAL;
         return -1;
     }
     // A pipe or a device opens at once (a pipe with no free instance fails
@@ -264,8 +300,10 @@ void rk_stream_flush_pending(FILE *file)
 bool rk_append_whole(const char *path, const char *data, std::size_t size)
 {
     const std::wstring name = wide(path);
-    if (name.empty())
+    if (name.empty()) {
+        errno = no_name_errno(path);
         return false;
+    }
     HANDLE handle = CreateFileW(name.c_str(), FILE_APPEND_DATA | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -319,8 +357,13 @@ rk_path_kind rk_kind_of(const char *path)
 {
     const std::wstring name = wide(path);
     if (name.empty()) {
-        errno = ENOENT;
-        return rk_path_kind::absent;
+        errno = no_name_errno(path);
+        return errno == ENOENT ? rk_path_kind::absent : rk_path_kind::unknown;
+    }
+    // A device name (NUL, aux.ini, COM1) names no file wherever it stands.
+    if (is_device_name(name)) {
+        errno = EINVAL;
+        return rk_path_kind::other;
     }
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -332,6 +375,7 @@ rk_path_kind rk_kind_of(const char *path)
     errno = EISDIR;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return rk_path_kind::other;
+    errno = EINVAL;
     // A device name (NUL, CON) has attributes too; only a file on a disk is
     // regular.
     HANDLE handle = open_to_ask(name);
@@ -415,6 +459,10 @@ FILE *rk_create_new(const char *path, const char *)
 {
     const std::wstring name = wide(path);
     if (name.empty()) {
+        errno = no_name_errno(path);
+        return nullptr;
+    }
+    if (is_device_name(name)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -438,7 +486,11 @@ FILE *rk_open_to_rewrite(const char *path)
 {
     const std::wstring name = wide(path);
     if (name.empty()) {
-        errno = ENOENT;
+        errno = no_name_errno(path);
+        return nullptr;
+    }
+    if (is_device_name(name)) {
+        errno = EINVAL;
         return nullptr;
     }
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -476,8 +528,10 @@ bool rk_flush_to_disk(FILE *file)
 bool rk_rename_over(const char *from, const char *to)
 {
     const std::wstring source = wide(from), target = wide(to);
-    if (source.empty() || target.empty())
+    if (source.empty() || target.empty()) {
+        errno = no_name_errno(source.empty() ? from : to);
         return false;
+    }
     return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -485,7 +539,7 @@ bool rk_hard_link(const char *existing, const char *link)
 {
     const std::wstring source = wide(existing), name = wide(link);
     if (source.empty() || name.empty()) {
-        errno = ENOENT;
+        errno = no_name_errno(source.empty() ? existing : link);
         return false;
     }
     if (CreateHardLinkW(name.c_str(), source.c_str(), nullptr))
@@ -545,6 +599,8 @@ double rk_physical_memory()
         return 0;
     return static_cast<double>(status.ullTotalPhys);
 }
+
+bool rk_valid_name(const char *path) { return path != nullptr && valid_utf8(path); }
 
 #endif
 

@@ -139,14 +139,15 @@ void fnsplit(const char *path, filename_split_struct *parts)
             --dot;
         *dot = '\0';
     }
-    // The last separator of either kind: a path that mixes them splits at
-    // its last one.
-    char *separator = std::strrchr(work, '/');
-    if (char *backslash = std::strrchr(work, '\\'); backslash != nullptr && backslash > separator)
-        separator = backslash;
-    if (separator != nullptr) {
-        copy_bounded(parts->name, separator + 1, sizeof parts->name);
-        *separator = '\0';
+    // Cut where the system's rule cuts; the folder loses the separator
+    // before the name.
+    const rk_path_split split = rk_split_path(work);
+    if (split.name_begin > 0) {
+        copy_bounded(parts->name, work + split.name_begin, sizeof parts->name);
+        std::size_t dir_end = split.name_begin;
+        if (checkDir(work[dir_end - 1]))
+            --dir_end;
+        work[dir_end] = '\0';
         copy_bounded(parts->dir, work, sizeof parts->dir);
     } else {
         copy_bounded(parts->name, work, sizeof parts->name);

@@ -1,9 +1,12 @@
 // The JSON writer of the command-line tools.
 #include "tools/json_writer.h"
 
-#include <charconv>
+#include "support/rk_numbers.h"
+
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace megtools {
 
@@ -49,9 +52,13 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i)
 template <typename T>
 void append_number(std::string &out, T value)
 {
-    char buffer[64];
-    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, r.ptr);
+    if constexpr (std::is_integral_v<T>) {
+        out += std::to_string(value);
+    } else {
+        char buffer[RK_SHORTEST_ROOM];
+        const int n = rk_format_shortest(buffer, sizeof buffer, value);
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 // A float or double in the shortest text that reads back as the same value

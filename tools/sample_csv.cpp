@@ -1,7 +1,8 @@
 // The CSV text of samples.
 #include "tools/sample_csv.h"
 
-#include <charconv>
+#include "support/rk_numbers.h"
+
 #include <cmath>
 
 namespace megtools {
@@ -92,9 +93,9 @@ void append_csv_number(std::string &out, double value)
         out += value > 0 ? "Inf" : "-Inf";
         return;
     }
-    char buffer[32];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, r.ptr);
+    char buffer[RK_SHORTEST_ROOM];
+    const int n = rk_format_shortest(buffer, sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(n));
 }
 
 void append_csv_rows(std::string &out, const float *values, std::size_t channels, std::size_t points,

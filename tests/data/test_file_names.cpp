@@ -47,7 +47,13 @@ TEST(FileNames, PartsOfAPath)
         // Split at the last separator of either kind: a typed root joined
         // by fullfile mixes them.
         {"a\\b/c", "a\\b", "c", "a\\b/c", "c"},
+    // A mixed path: Windows cuts at its last separator; POSIX at its
+    // last "/", a backslash being a character of a name there.
+#ifdef _WIN32
         {"Z:/data\\sbjt01\\sbjt0101.raw", "Z:/data\\sbjt01", "sbjt0101.raw", "raw", "sbjt0101"},
+#else
+        {"Z:/data\\sbjt01\\sbjt0101.raw", "Z:", "data\\sbjt01\\sbjt0101.raw", "raw", "data\\sbjt01\\sbjt0101"},
+#endif
         {"dir.d/file", "dir.d", "file", "d/file", "file"},
         {"c:x.raw", "c:", "x.raw", "raw", "x"},
         {"a/", "a", "", "a/", ""},

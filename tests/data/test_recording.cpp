@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,17 @@ struct Overlap {
             o.second.wait_for(std::chrono::seconds(10)) == std::future_status::ready && o.second.get() == SQ_OK;
     }
 };
+
+// A null file name is refused with its cause, never followed.
+TEST(RecordingOpen, NullPathIsRefused)
+{
+    sq_result result{};
+    EXPECT_EQ(sq_recording_open(nullptr, SQ_OPEN_RECORDING, &result), nullptr);
+    EXPECT_EQ(result.status, SQ_CANNOT_OPEN);
+    EXPECT_EQ(result.error_number, EINVAL);
+    EXPECT_STREQ(result.message, "no file name given");
+    EXPECT_EQ(sq_recording_open(nullptr, SQ_OPEN_ANY, nullptr), nullptr);
+}
 
 TEST_F(Recording, TwoReadsOfOneRecordingRunAtTheSameTime)
 {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "entry/entry.h"
 #include "mexlayer.h"
 #include "tests/fixtures/native_writer.h"
 #include "tests/fixtures/runfile_writer.h"
@@ -201,6 +203,15 @@ TEST(Megmeta, TextFormats)
         EXPECT_EQ(mexlayer::text(mexlayer::field(mexlayer::field(a, 0, "ch"), 0, "label")), c.first_label);
         EXPECT_EQ(mexlayer::values(mexlayer::field(a, 0, "smpfq")), std::vector<double>{1000.0});
     }
+}
+
+// A null file name or record is refused, never followed.
+TEST(MegmetaReader, NullPathOrRecordIsRefused)
+{
+    auto h = std::make_unique<header640>();
+    char name[] = "no-such-file.raw";
+    EXPECT_EQ(biomagreader(h.get(), nullptr), -1);
+    EXPECT_EQ(biomagreader(nullptr, name), -1);
 }
 
 }  // namespace

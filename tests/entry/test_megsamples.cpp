@@ -342,4 +342,13 @@ TEST_F(Megsamples, TextFormatsAreReadAndScaled)
     }
 }
 
+// A null file name is refused, never followed.
+TEST(MegsamplesReader, NullPathIsRefused)
+{
+    float row[10] = {};
+    float *buffers[] = {row};
+    int list[] = {1};
+    EXPECT_EQ(biomagreaderdata(buffers, 1, list, 0, 10, nullptr), -1);
+}
+
 }  // namespace

@@ -91,4 +91,45 @@ TEST_F(Channels, KindsUnitsAndTheTriggerChannel)
     EXPECT_EQ(sq_trigger_channel(*h), 4);
 }
 
+// A run file's itri counts channel blocks from 0: its trigger is the
+// channel labelled AUX_0 or TRIGGER, an auxiliary channel as much as a
+// parameter one, wherever its slot lies.
+TEST(RunfileTrigger, TheChannelLabelledAux0OrTrigger)
+{
+    auto h = std::make_unique<header640>();
+    h->nchan = 4;
+    h->raw_header_type = h->header_type = 3;
+    const char *labels[] = {"MAG_1", "AUX_0", "ELC_1", "AUX_1"};
+    const unsigned char types[] = {SQ_CH_MAGNETIC, SQ_CH_AUXILIARY, SQ_CH_ELECTRIC, SQ_CH_AUXILIARY};
+    for (int c = 0; c < 4; ++c) {
+        sq_text::copy(h->ch[c].label, labels[c]);
+        sq_text::copy(h->ch[c].unit, "V");
+        h->ch[c].type = types[c];
+    }
+    // The AUX_0 block was the first in the text (itri 0), its slot the
+    // second.
+    h->itri = 0;
+    EXPECT_EQ(sq_trigger_channel(*h), 2);
+    EXPECT_EQ(sq_channel_of(*h, 2).kind, SQ_KIND_TRIGGER);
+    EXPECT_STREQ(sq_channel_of(*h, 2).unit.si, "");
+    EXPECT_EQ(sq_channel_of(*h, 4).kind, SQ_KIND_AUXILIARY);
+    // An AUX_0 and a TRIGGER: the one whose place itri names, else the last.
+    sq_text::copy(h->ch[3].label, "TRIGGER");
+    h->ch[3].type = SQ_CH_PARAMETER;
+    h->itri = 1;
+    EXPECT_EQ(sq_trigger_channel(*h), 2);
+    h->itri = 3;
+    EXPECT_EQ(sq_trigger_channel(*h), 4);
+    h->itri = 0;
+    EXPECT_EQ(sq_trigger_channel(*h), 4);
+    // Other formats' itri counts channels from 1, and AUX_0 is no label of
+    // theirs.
+    h->raw_header_type = h->header_type = 31;
+    sq_text::copy(h->ch[3].label, "AUX_1");
+    h->itri = 0;
+    EXPECT_EQ(sq_trigger_channel(*h), 0);
+    h->itri = 4;
+    EXPECT_EQ(sq_trigger_channel(*h), 4);
+}
+
 }  // namespace

@@ -649,6 +649,31 @@ void write_case_recordings(const std::string &data)
     fixtures::write_recording(data + "/cases_itri.raw", *h, codes);
 }
 
+// For the table of cases: a run file whose trigger is the auxiliary block
+// AUX_0, written first in the text but filling the last slot, with codes 4
+// and 9 on it.
+void write_aux0_runfile(const std::string &data)
+{
+    fixtures::RunfileRecording r;
+    const char *names[] = {"AUX_0", "MAG_1", "ELC_1"};
+    const char *units[] = {"V", "fT/V", "uV"};
+    for (int k = 0; k < 3; ++k) {
+        fixtures::RunfileChannel c;
+        c.name = names[k];
+        c.units = units[k];
+        c.gain = 1.0f;
+        c.conversion_factor = 1.0f;
+        r.channels.push_back(c);
+    }
+    r.slot_map = {"MAG_1", "ELC_1", "AUX_0"};
+    for (int t = 0; t < 300; ++t) {
+        r.samples.push_back(t % 7 - 3);
+        r.samples.push_back(-(t % 5));
+        r.samples.push_back(t >= 50 && t < 60 ? 4 : t >= 200 && t < 210 ? 9 : 0);
+    }
+    fixtures::write_runfile(data + "/cases_aux0.run", r);
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 3) {
@@ -666,6 +691,7 @@ int main(int argc, char **argv)
         write_big_recordings(data);
         write_overclaimed_recording(data);
         write_case_recordings(data);
+        write_aux0_runfile(data);
         // A slot map that lacks the trigger: the counts do not add up.
         fixtures::RunfileRecording warned = fixtures::example_runfile();
         warned.slot_map = {"MAG_1", "ELC_1"};

@@ -68,7 +68,7 @@ TEST(CNumbers, ReadAndWrittenWithAPointUnderACommaLocale)
     EXPECT_EQ(rk_strtof("0.125", nullptr), 0.125f);
     EXPECT_EQ(rk_strtod("2,5", nullptr), 2.0);
     char printed[32];
-    rk_snprintf(printed, sizeof printed, "%.3f", 1.23456);
+    rk_format_double(printed, sizeof printed, 1.23456, 'f', 3);
     EXPECT_STREQ(printed, "1.235");
     char plain[32];
     std::snprintf(plain, sizeof plain, "%.3f", 1.23456);

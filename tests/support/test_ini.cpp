@@ -339,6 +339,32 @@ TEST_F(IniEdit, CrLfLineEndsAreKept)
               }));
 }
 
+// A CR LF line is bound as an LF line is: its line end counts as one of
+// the 255 characters of a slot, on reading, writing and saving alike.
+TEST_F(IniEdit, CrLfLinesHaveTheBoundsOfLfLines)
+{
+    for (const std::string end : {"\n", "\r\n"}) {
+        const std::string section(252, 's');
+        const std::string value(250, 'v');  // "k=" + 250 + "\n": 253 characters
+        const std::string long_key(251, 'k');
+        // Lines of 254 and 255 characters and a key, each kept as it was.
+        const std::string before =
+            "[a]" + end + std::string(254, 'x') + end + std::string(255, 'y') + end + "z=1" + end;
+        const std::string path = dir.file("bounds.ini");
+        fixtures::write_file(path, before);
+        iniFileStruct *ini = rk_iniOpen(path.c_str(), iniEditInPlace);
+        ASSERT_NE(nullptr, ini);
+        EXPECT_EQ(ini->nLines, 5) << "the 255 characters and their line end take two slots";
+        EXPECT_EQ(1, rk_iniWriteValue(ini, section.c_str(), "k", iniString, value.c_str()));
+        EXPECT_EQ(1, rk_iniWriteValue(ini, "a", long_key.c_str(), iniString, "ab"));
+        EXPECT_EQ(1, rk_iniClose(ini));
+        EXPECT_EQ("[a]" + end + long_key + "=ab" + end + std::string(254, 'x') + end + std::string(255, 'y') + end +
+                      "z=1" + end + "[" + section + "]" + end + "k=" + value + end,
+                  fixtures::read_file(path))
+            << (end.size() == 1 ? "LF" : "CR LF");
+    }
+}
+
 TEST_F(IniEdit, RefusesWhatTheFileCannotHold)
 {
     const std::string before = "[a]\nk=1\n";
