@@ -2,8 +2,8 @@
 # Builds the library, the entry points over the project's MEX layer, megdump
 # and the C++ tests with clang 13 and its C++ library libc++ 13 into
 # build-libcxx/ (or the folder given as the first argument; further
-# arguments go to cmake; MEG_JOBS bounds the jobs), GoogleTest built from Debian's sources with the
-# same library, and runs those tests. Like GCC 8's, that library has no
+# arguments go to cmake; MEG_JOBS bounds the jobs), GoogleTest built from
+# Debian's sources with the same library, and runs those tests. Like GCC 8's, that library has no
 # floating-point to_chars or from_chars: the build shows the code needs
 # nothing the compilers of MATLAB users lack. Prints how long it took.
 set -eu
@@ -19,11 +19,9 @@ CC=clang-13 CXX=clang++-13 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWi
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 # The packages and the README's examples are built with the system's own
-# compiler and library, and are tested by the main build; so are the
-# plug-ins the loader opens, which link their C++ runtime in (a host's
-# error thrown through a second copy of libc++abi ends the process).
+# compiler and library, and are tested by the main build.
 scratch_home=$(mktemp -d)
 trap 'rm -rf "$scratch_home"' EXIT
-HOME=$scratch_home ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^(packaging|readme|entry_hosted_)'
+HOME=$scratch_home ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^(packaging|readme)'
 finished=$(date +%s)
 echo "clang 13 and libc++ 13 build: $((built - started)) s; tests: $((finished - built)) s"
