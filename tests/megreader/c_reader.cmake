@@ -1,7 +1,8 @@
 # reader.c over the shared library and over the static one: both succeed
 # and print the same, every channel's values included.
-#   cmake -DSHARED=... -DSTATIC=... [-DEMULATOR=...] -DRECORDING=... -DHOME=... -P c_reader.cmake
+#   cmake -DSHARED=... -DSTATIC=... [-DEMULATOR=command|arg|...] -DRECORDING=... -DHOME=... -P c_reader.cmake
 set(ENV{HOME} ${HOME})
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 foreach(linked SHARED STATIC)
     execute_process(COMMAND ${EMULATOR} ${${linked}} ${RECORDING} 1000 500 RESULT_VARIABLE status
                     OUTPUT_VARIABLE out_${linked} ERROR_VARIABLE errors)
