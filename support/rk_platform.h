@@ -145,3 +145,14 @@ bool rk_local_time(std::time_t when, std::tm *local);
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 double rk_physical_memory();
+
+// The processors this process may run on (its affinity where the system
+// tells it, else those online); at least 1.
+int rk_processor_count();
+
+// Memory for a large result: `bytes` (not zeroed), aligned for huge pages and
+// asking the system for them where it has them, so that its first touch
+// costs no fault per 4 KiB page; null when there is no memory. Released with
+// rk_free_large and the same size.
+void *rk_alloc_large(std::size_t bytes);
+void rk_free_large(void *memory, std::size_t bytes);
