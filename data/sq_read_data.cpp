@@ -43,20 +43,37 @@ struct Channels {
     bool scaled;
 };
 
-// Where the values go. Rows: one float buffer per entry of the list, as the
-// reader's callers pass them. Matrix: one column-major matrix of doubles with
-// a row per entry and a column per time point, so that a time point's values
-// lie together as they do in time-multiplexed data; entry k of time point t
-// is values[t * count + k], the double of the float Rows would hold.
-struct Rows {
-    float **buffers;
+// Where the values go. Rows: one buffer per entry of the list, of floats as
+// the reader's callers pass them, or of doubles (a channel-major read), each
+// the double of the float times factors[k] when factors are given. Matrix:
+// one column-major matrix of doubles with a row per entry and a column per
+// time point, so that a time point's values lie together as they do in
+// time-multiplexed data; entry k of time point t is values[t * pitch + k]
+// (pitch 0: the count of the list), the double of the float Rows would
+// hold, times factors[k] when factors are given.
+template <typename T>
+struct RowsOf {
+    T *const *buffers;
+    const double *factors;  // of double rows; null for none
     bool has(int k) const { return buffers != nullptr && buffers[k] != nullptr; }
 };
+using Rows = RowsOf<float>;
+using DoubleRows = RowsOf<double>;
 
 struct Matrix {
     double *values;
+    long long pitch;
+    const double *factors;
     bool has(int) const { return values != nullptr; }
 };
+
+// The value stored for a delivered (and scaled) float of entry k.
+inline float out_value(float f, const Rows &, int) { return f; }
+inline double widen(float f, const double *factors, int k)
+{
+    return factors != nullptr ? static_cast<double>(f) * factors[k] : static_cast<double>(f);
+}
+inline double out_value(float f, const DoubleRows &out, int k) { return widen(f, out.factors, k); }
 
 // Builds the channel list, or reports why the request cannot be served.
 template <typename Out>
@@ -309,10 +326,66 @@ void write_run(float *dst, const float *src, int len, bool stream)
         std::memcpy(dst, src, static_cast<std::size_t>(len) * sizeof(float));
 }
 
+// The same for a run of doubles: each float widened and times `factor`
+// when there is one, exactly as the scalar product gives it.
+void write_run(double *dst, const float *src, int len, bool stream, const double *factor)
+{
+    int i = 0;
+#if defined(MEG_SSE2)
+    if (stream) {
+        for (; i < len && reinterpret_cast<std::uintptr_t>(dst + i) % 16 != 0; ++i)
+            dst[i] = widen(src[i], factor, 0);
+        const __m128d f = _mm_set1_pd(factor != nullptr ? *factor : 1.0);
+        for (; i + 2 <= len; i += 2) {
+            __m128d d = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(src + i))));
+            if (factor != nullptr)
+                d = _mm_mul_pd(d, f);
+            _mm_stream_pd(dst + i, d);
+        }
+    }
+#else
+    (void)stream;
+#endif
+    for (; i < len; ++i)
+        dst[i] = widen(src[i], factor, 0);
+}
+
+void put_run(const Rows &out, int k, long long at, const float *src, int len, bool stream)
+{
+    write_run(out.buffers[k] + at, src, len, stream);
+}
+
+void put_run(const DoubleRows &out, int k, long long at, const float *src, int len, bool stream)
+{
+    write_run(out.buffers[k] + at, src, len, stream, out.factors != nullptr ? out.factors + k : nullptr);
+}
+
+// Copies `count` doubles past the cache where the processor can.
+void stream_doubles(double *dst, const double *src, int count)
+{
+    int i = 0;
+#if defined(MEG_SSE2)
+    if (reinterpret_cast<std::uintptr_t>(dst) % 16 != 0 && count > 0)
+        dst[i++] = src[0];
+    for (; i + 2 <= count; i += 2)
+        _mm_stream_pd(dst + i, _mm_loadu_pd(src + i));
+#endif
+    for (; i < count; ++i)
+        dst[i] = src[i];
+}
+
+// Bytes of one value of an output, for the choice of storing past the cache.
+template <typename T>
+constexpr int value_bytes(const RowsOf<T> &)
+{
+    return sizeof(T);
+}
+constexpr int value_bytes(const Matrix &) { return sizeof(double); }
+
 // Entries k0 to k0 + block_channels - 1 of the list, for `ntp` time points.
-template <typename Type, bool swap_each, bool scaled, bool adjacent>
-void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Rows &out, int k0,
-                long long at, bool stream)
+template <typename Type, bool swap_each, bool scaled, bool adjacent, typename T>
+void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
+                int k0, long long at, bool stream)
 {
     Stage stage;
     Block b;
@@ -328,7 +401,7 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
             transpose_any<Type, swap_each, scaled, adjacent>(chunk + (t0 + t) * n, n, b, m, stage, t);
         }
         for (int j = 0; j < block_channels; ++j)
-            write_run(out.buffers[k0 + j] + at + t0, stage.v[j], len, stream);
+            put_run(out, k0 + j, at + t0, stage.v[j], len, stream);
     }
 }
 
@@ -345,8 +418,8 @@ bool adjacent_channels(const Channels &c, int k0)
 // into the buffers from place `at` on, scaled when the request is: whole
 // blocks of the list as above, the entries left over one by one in tiles of
 // time points small enough to stay in the cache while each takes its values.
-template <typename Type, bool swap_each, bool scaled>
-void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Rows &out,
+template <typename Type, bool swap_each, bool scaled, typename T>
+void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
                  long long at, bool stream)
 {
     const int blocked = c.count - c.count % block_channels;
@@ -369,12 +442,12 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
         const long long len = ntp - t0 < tile ? ntp - t0 : tile;
         for (int k = blocked; k < c.count; ++k) {
             const typename Type::stored *src = chunk + t0 * n + (c.list[k] - 1);
-            float *dst = out.buffers[k] + at + t0;
+            T *dst = out.buffers[k] + at + t0;
             const float factor = c.factor[k];
             for (long long i = 0; i < len; ++i) {
                 typename Type::stored v = src[i * n];
                 const float f = Type::deliver(swap_each ? Type::swap(v) : v);
-                dst[i] = scaled ? f * factor : f;
+                dst[i] = out_value(scaled ? f * factor : f, out, k);
             }
         }
     }
@@ -385,21 +458,26 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
 // matrix, so values are taken and stored in the order memory holds them, with
 // no transposition; entries that are neighbours in the list and in the time
 // point (all channels in order, among others) are one loop the compiler
-// turns into vector code.
+// turns into vector code. With `stream`, each time point's run is made in
+// the cache and stored past it.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
 void gather(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
-            long long at)
+            long long at, bool stream)
 {
     const int count = c.count;
     const int first = c.list[0] - 1;
+    alignas(16) double run[SQ_MAX_READ_CHANNELS];
     for (long long t = 0; t < ntp; ++t) {
         const typename Type::stored *row = chunk + t * n;
-        double *dst = out.values + (at + t) * count;
+        double *dst = out.values + (at + t) * out.pitch;
+        double *to = stream ? run : dst;
         for (int k = 0; k < count; ++k) {
             const typename Type::stored v = adjacent ? row[first + k] : row[c.list[k] - 1];
             const float f = Type::deliver(swap_each ? Type::swap(v) : v);
-            dst[k] = scaled ? f * c.factor[k] : f;
+            to[k] = widen(scaled ? f * c.factor[k] : f, out.factors, k);
         }
+        if (stream)
+            stream_doubles(dst, run, count);
     }
 }
 
@@ -414,12 +492,16 @@ bool adjacent_list(const Channels &c)
 
 template <typename Type, bool swap_each, bool scaled>
 void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
-                 long long at, bool)
+                 long long at, bool stream)
 {
     if (adjacent_list(c))
-        gather<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, at);
+        gather<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, at, stream);
     else
-        gather<Type, swap_each, scaled, false>(chunk, n, ntp, c, out, at);
+        gather<Type, swap_each, scaled, false>(chunk, n, ntp, c, out, at, stream);
+#if defined(MEG_SSE2)
+    if (stream)
+        _mm_sfence();
+#endif
 }
 
 template <typename Type, bool swap_each, typename Out>
@@ -437,21 +519,26 @@ void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, c
 // entries left over, unless they are a large part of the time point: then
 // one pass over the whole chunk is cheaper. Matrix reverses every value as
 // it takes it.
-bool swap_whole_chunk(const Channels &c, int n, const Rows &) { return 4 * (c.count % block_channels) >= n; }
+template <typename T>
+bool swap_whole_chunk(const Channels &c, int n, const RowsOf<T> &)
+{
+    return 4 * (c.count % block_channels) >= n;
+}
 
 bool swap_whole_chunk(const Channels &, int, const Matrix &) { return false; }
 
 // Stores zeros into entry k's time points `from` to `to` (not included).
-void zero_tail(const Channels &, const Rows &out, int k, long long from, long long to)
+template <typename T>
+void zero_tail(const Channels &, const RowsOf<T> &out, int k, long long from, long long to)
 {
     for (long long i = from; i < to; ++i)
-        out.buffers[k][i] = 0.0f;
+        out.buffers[k][i] = 0;
 }
 
-void zero_tail(const Channels &c, const Matrix &out, int k, long long from, long long to)
+void zero_tail(const Channels &, const Matrix &out, int k, long long from, long long to)
 {
     for (long long i = from; i < to; ++i)
-        out.values[i * c.count + k] = 0.0;
+        out.values[i * out.pitch + k] = 0.0;
 }
 
 // Time-multiplexed data: whole time points in chunks, each read at its own
@@ -483,7 +570,7 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
     const bool swap_chunk = swapped && swap_whole_chunk(c, n, out);
     const bool swap_each = swapped && !swap_chunk;
     const bool stream =
-        static_cast<long long>(c.count) * span.points * static_cast<long long>(sizeof(float)) >= stream_bytes;
+        static_cast<long long>(c.count) * span.points * static_cast<long long>(value_bytes(out)) >= stream_bytes;
 
     long long done = 0;
     long long values = 0;
@@ -516,6 +603,7 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
 
 // A float buffer the values of entry k can be read into as they are stored.
 float *float_buffer(const Rows &out, int k) { return out.buffers[k]; }
+float *float_buffer(const DoubleRows &, int) { return nullptr; }
 float *float_buffer(const Matrix &, int) { return nullptr; }
 
 // Stores the `got` values of entry k read channel by channel; `in_place`
@@ -537,13 +625,24 @@ void store_channel(const Channels &c, const Rows &rows, int k, const typename Ty
 }
 
 template <typename Type>
+void store_channel(const Channels &c, const DoubleRows &rows, int k, const typename Type::stored *src, int got, bool)
+{
+    double *out = rows.buffers[k];
+    const float factor = c.factor[k];
+    for (int i = 0; i < got; ++i) {
+        const float f = Type::deliver(src[i]);
+        out[i] = widen(c.scaled ? f * factor : f, rows.factors, k);
+    }
+}
+
+template <typename Type>
 void store_channel(const Channels &c, const Matrix &matrix, int k, const typename Type::stored *src, int got, bool)
 {
     double *out = matrix.values + k;
     const float factor = c.factor[k];
     for (int i = 0; i < got; ++i) {
         const float f = Type::deliver(src[i]);
-        out[static_cast<long long>(i) * c.count] = c.scaled ? f * factor : f;
+        out[static_cast<long long>(i) * matrix.pitch] = widen(c.scaled ? f * factor : f, matrix.factors, k);
     }
 }
 
@@ -638,15 +737,28 @@ int read_blocks_any(const header640 &h, const Channels &c, const Out &out, int o
     return read_blocks<Int>(h, c, out, offset, npoints, file, storage.swapped, false);
 }
 
-// The reading of sq_read_data into either layout.
-template <typename Out>
-int read_any(const Out &out, const header640 &h, int nch, const int *chlist, int offset, int npoints, FILE *file)
+// The output with its count-dependent parts settled: a matrix's pitch.
+template <typename T>
+RowsOf<T> settled(const RowsOf<T> &out, const Channels &)
+{
+    return out;
+}
+
+Matrix settled(const Matrix &out, const Channels &c)
+{
+    return Matrix{out.values, out.pitch > 0 ? out.pitch : c.count, out.factors};
+}
+
+// The reading of sq_read_data into any of the outputs.
+template <typename Given>
+int read_any(const Given &given, const header640 &h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     if (!readable_type(h.data_type))
         return 0;
     Channels c;
-    if (!make_channels(c, h, out, nch, chlist, file))
+    if (!make_channels(c, h, given, nch, chlist, file))
         return 0;
+    const Given out = settled(given, c);
     if (h.rawfile == 1)
         set_scale(h, c);
     if (h.multiplexed_data == 1)
@@ -663,7 +775,7 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
                int swapped_code, int also_swapped)
 {
     Channels c;
-    const Rows out{buffers};
+    const Rows out{buffers, nullptr};
     if (!make_channels(c, h, out, nch, chlist, file))
         return 0;
     const bool swapped = h.data_type == swapped_code || h.data_type == also_swapped;
@@ -675,14 +787,30 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
 int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist, int offset, int npoints,
                      FILE *file)
 {
-    return read_any(Rows{buffers}, h, nch, chlist, offset, npoints, file);
+    return read_any(Rows{buffers, nullptr}, h, nch, chlist, offset, npoints, file);
 }
 
 int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist, int offset, int npoints,
                         FILE *file)
 {
-    return read_any(Matrix{matrix}, h, nch, chlist, offset, npoints, file);
+    return read_any(Matrix{matrix, 0, nullptr}, h, nch, chlist, offset, npoints, file);
 }
+
+namespace sq_read_detail {
+
+int read_double_rows(double *const *rows, const double *factors, const header640 &h, int nch, const int *chlist,
+                     int offset, int npoints, FILE *file)
+{
+    return read_any(DoubleRows{rows, factors}, h, nch, chlist, offset, npoints, file);
+}
+
+int read_double_columns(double *matrix, long long pitch, const double *factors, const header640 &h, int nch,
+                        const int *chlist, int offset, int npoints, FILE *file)
+{
+    return read_any(Matrix{matrix, pitch, factors}, h, nch, chlist, offset, npoints, file);
+}
+
+}  // namespace sq_read_detail
 
 int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
