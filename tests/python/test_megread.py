@@ -337,15 +337,18 @@ def test_reads_of_many_pieces_give_what_small_reads_give(name):
         np.testing.assert_array_equal(r.read([2], start, stop), whole[[2], start:stop])
 
 
-def test_ctrl_c_stops_a_read_between_its_pieces():
+@pytest.mark.parametrize("threads", ["1", "4"])
+def test_ctrl_c_stops_a_read_between_its_pieces(threads, monkeypatch):
     """SIGINT while a read runs raises KeyboardInterrupt from the read, with
-    the rest of the request unread, and the recording reads on."""
+    the rest of the request unread, and the recording reads on, on one
+    thread or several."""
     import signal
     import threading
 
+    monkeypatch.setenv("MEGREAD_THREADS", threads)
     path = recording("native")
-    # Channel 0 13000 times over 2000 points: 200 MiB of doubles, read 20
-    # time points a piece.
+    # Channel 0 13000 times over 2000 points: 200 MiB of doubles, read 40
+    # time points a piece on one thread, 640 on four.
     picks = [0] * 13000
     out = np.full((len(picks), 2000), np.nan)
     sent = threading.Event()
