@@ -81,6 +81,10 @@ mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 // Zero-filled arrays of a numeric class (or logical) and of any shape.
 mxArray *mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
 mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid, mxComplexity flag);
+// An m x n array of a numeric class whose elements the caller writes (the
+// host leaves them unset; here each holds all bits set, a NaN for the
+// floating classes, so that an element left unwritten shows).
+mxArray *mxCreateUninitNumericMatrix(size_t m, size_t n, mxClassID classid, mxComplexity flag);
 mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray *mxCreateCellMatrix(mwSize m, mwSize n);
 // Sparse m x n arrays with room for nzmax values, all zero.

@@ -250,6 +250,16 @@ mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid
     return create(classid, dimensions(ndim, dims), flag);
 }
 
+mxArray *mxCreateUninitNumericMatrix(size_t m, size_t n, mxClassID classid, mxComplexity flag)
+{
+    mxArray *a = mxCreateNumericMatrix(m, n, classid, flag);
+    const std::size_t bytes = a->stored * element_size(classid);
+    std::memset(a->real.get(), 0xFF, bytes);
+    if (a->imag)
+        std::memset(a->imag.get(), 0xFF, bytes);
+    return a;
+}
+
 mxArray *mxCreateLogicalMatrix(mwSize m, mwSize n) { return mxCreateNumericMatrix(m, n, mxLOGICAL_CLASS, mxREAL); }
 
 mxArray *mxCreateCellMatrix(mwSize m, mwSize n)
