@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -25,6 +26,7 @@
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
 #include "header/sq_header_fields.h"
+#include "support/rk_platform.h"
 #include "support/rk_replace.h"
 #include "support/sq_message.h"
 
@@ -458,12 +460,49 @@ void read_values(const Recording &recording, const Request &request, double *val
         throw_failure(recording, result);
 }
 
+// A new rows x width float64 array whose values the read writes: memory
+// of the library's for large results (in huge pages where the system has
+// them, so that writing it the first time costs no fault per 4 KiB page),
+// released when the array is.
+py::array_t<double> new_result(std::size_t rows, std::size_t width)
+{
+    constexpr std::size_t large = std::size_t(2) << 20;
+    const std::size_t bytes = rows * width * sizeof(double);
+    if (rows == 0 || width == 0 || bytes / rows / width != sizeof(double) || bytes < large)
+        return py::array_t<double>({rows, width});
+    void *memory = rk_alloc_large(bytes);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    struct Block {
+        void *memory;
+        std::size_t bytes;
+    };
+    Block *block = new (std::nothrow) Block{memory, bytes};
+    if (block == nullptr) {
+        rk_free_large(memory, bytes);
+        throw std::bad_alloc();
+    }
+    const auto release = [](void *p) {
+        Block *b = static_cast<Block *>(p);
+        rk_free_large(b->memory, b->bytes);
+        delete b;
+    };
+    py::capsule owner;
+    try {
+        owner = py::capsule(block, release);
+    } catch (...) {
+        release(block);
+        throw;
+    }
+    return py::array_t<double>({rows, width}, static_cast<double *>(memory), owner);
+}
+
 // Samples of a request of an open recording as a new array.
 py::array_t<double> samples(const Recording &recording, const Channels &channels, long long start, const Stop &stop,
                             int threads)
 {
     const Request request = check_request(recording, channels, start, stop);
-    py::array_t<double> out({request.numbers.size(), request.width()});
+    py::array_t<double> out = new_result(request.numbers.size(), request.width());
     read_values(recording, request, out.mutable_data(), nullptr, threads);
     return out;
 }

@@ -4,6 +4,7 @@ recognised format."""
 import logging
 import os
 import pathlib
+import pickle
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -341,6 +342,9 @@ def test_reads_of_many_pieces_give_what_small_reads_give(name):
 def test_reads_on_any_number_of_threads_give_the_same_bits(name, monkeypatch):
     path = data_file(name)
     whole = megread.read_samples(path, threads=1)
+    # A result of the library's memory is an array like any other.
+    assert whole.nbytes > 2 << 20 and whole.flags.c_contiguous and whole.flags.writeable
+    np.testing.assert_array_equal(pickle.loads(pickle.dumps(whole)), whole)
     picks = [3, 0, 3, 1, 2]
     for threads in (2, 3, 8):
         np.testing.assert_array_equal(megread.read_samples(path, threads=threads), whole)
