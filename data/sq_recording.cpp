@@ -4,6 +4,7 @@
 #include "data/sq_recording.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -177,11 +178,14 @@ int threads_for(int threads, long long bytes, int npoints)
         1LL, std::min({static_cast<long long>(sq_read_threads(threads)), gain, static_cast<long long>(npoints)})));
 }
 
-// Bytes of file data and of the result of a read.
+// Bytes of file data and of the result of a read: time-multiplexed, every
+// channel's values of the span are read.
 long long read_bytes(const sq_recording *r, std::size_t n, int npoints, int result_width)
 {
-    const long long width = std::max(1, storage_of(r->header.data_type).width);
-    return static_cast<long long>(n) * npoints * (width + result_width);
+    const header640 &h = r->header;
+    const long long width = std::max(1, storage_of(h.data_type).width);
+    const long long read = h.multiplexed_data == 1 ? std::max(h.nchan, 1) : static_cast<long long>(n);
+    return static_cast<long long>(npoints) * (read * width + static_cast<long long>(n) * result_width);
 }
 
 // One part of a read split across threads: its time points (from the
@@ -211,8 +215,33 @@ struct Part {
 // caller took). What the caller sees is what one thread reading the parts in
 // order would give: the messages of the parts up to the first that fails,
 // that part's failure, and in `delivered` the time points before its end.
-template <typename Body>
-sq_status run_parts(int parts, int npoints, sq_result *result, int *delivered, const Body &body)
+// Makes the pages of rows `first` to `end` - 1 of a channel-major result
+// (`count` values of `size` bytes from `out` on, rows `pitch` values apart)
+// present for writing without changing what they hold: each page's first
+// byte of the span is read and written back. Threads that split a read by
+// time share the pages of every row; each faulting in its own rows first
+// spreads that work over the threads instead of queueing them on it.
+void fault_in_rows(unsigned char *out, std::size_t pitch, std::size_t size, std::size_t count, std::size_t first,
+                   std::size_t end)
+{
+    constexpr std::size_t page = 4096;
+    const std::size_t bytes = count * size;
+    for (std::size_t k = first; k < end && bytes > 0; ++k) {
+        volatile unsigned char *row = out + k * pitch * size;
+        for (std::size_t at = 0; at < bytes; at += page)
+            row[at] = row[at];
+        row[bytes - 1] = row[bytes - 1];
+    }
+}
+
+// No preparation before a read.
+struct Unprepared {
+    void operator()(int, int) const {}
+};
+
+template <typename Body, typename Prepare = Unprepared>
+sq_status run_parts(int parts, int npoints, sq_result *result, int *delivered, const Body &body,
+                    const Prepare &prepare = Prepare())
 {
     int got = npoints;
     if (delivered == nullptr)
@@ -236,19 +265,31 @@ sq_status run_parts(int parts, int npoints, sq_result *result, int *delivered, c
         part[i].count = static_cast<int>(static_cast<long long>(npoints) * (i + 1) / parts) - part[i].first;
         part[i].delivered = part[i].count;
     }
-    const auto run = [&body](Part &p) {
+    // Every part prepares (by its index), then waits until the parts on
+    // threads of their own have prepared too, then reads.
+    std::atomic<int> prepared{0};
+    std::atomic<int> waiting_for{parts};
+    const auto run = [&](Part &p) {
         const sq_message_scope scope(&Part::keep, &p);
+        prepare(static_cast<int>(&p - part.data()), parts);
+        prepared.fetch_add(1);
+        while (prepared.load() < waiting_for.load())
+            std::this_thread::yield();
         p.status = body(p.first, p.count, &p.result, &p.delivered);
     };
     std::vector<char> inline_parts(static_cast<std::size_t>(parts), 0);
+    int started = 1;
     for (int i = 1; i < parts; ++i) {
         try {
             threads.emplace_back(run, std::ref(part[i]));
+            ++started;
         } catch (...) {
             inline_parts[i] = 1;  // no thread to be had: this thread reads it
         }
     }
+    waiting_for.store(started);
     run(part[0]);
+    waiting_for.store(0);
     for (int i = 1; i < parts; ++i)
         if (inline_parts[i])
             run(part[i]);
@@ -459,8 +500,9 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
     if (n == 0 || npoints == 0)
         return ok(result);
     const int parts = threads_for(threads, read_bytes(r, n, npoints, sizeof(float)), npoints);
-    const sq_status status =
-        run_parts(parts, npoints, result, nullptr, [&](int from, int m, sq_result *outcome, int *) {
+    const sq_status status = run_parts(
+        parts, npoints, result, nullptr,
+        [&](int from, int m, sq_result *outcome, int *) {
             float *buffers[SQ_MAX_READ_CHANNELS];
             for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
                 const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
@@ -472,6 +514,10 @@ sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, s
                     return status;
             }
             return SQ_OK;
+        },
+        [&](int i, int all) {
+            fault_in_rows(reinterpret_cast<unsigned char *>(out), static_cast<std::size_t>(npoints), sizeof(float),
+                          static_cast<std::size_t>(npoints), n * i / all, n * (i + 1) / all);
         });
     return status != SQ_OK ? status : ok(result);
 }
@@ -496,30 +542,37 @@ sq_status sq_recording_read_doubles_strided(const sq_recording *r, const int *ch
     if (n == 0 || npoints == 0)
         return ok(result);
     const int parts = threads_for(threads, read_bytes(r, n, npoints, sizeof(double)), npoints);
-    const sq_status status =
-        run_parts(parts, npoints, result, nullptr, [&](int from, int m, sq_result *outcome, int *) {
-            double *rows[SQ_MAX_READ_CHANNELS];
-            for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
-                const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
-                const double *scale = factors != nullptr ? factors + first : nullptr;
-                rk_read_error_scope reads;
-                int got;
-                if (order == SQ_CHANNEL_MAJOR) {
-                    for (int k = 0; k < count; ++k)
-                        rows[k] = out + (first + k) * pitch + from;
-                    got = sq_read_detail::read_double_rows(rows, scale, r->header, count, channels + first,
-                                                           offset + from, m, r->file);
-                } else {
-                    got = sq_read_detail::read_double_columns(out + static_cast<std::size_t>(from) * pitch + first,
-                                                              static_cast<long long>(pitch), scale, r->header, count,
-                                                              channels + first, offset + from, m, r->file);
-                }
-                const sq_status status = read_outcome(r, reads, got, m, outcome, from, npoints);
-                if (status != SQ_OK)
-                    return status;
+    const auto read = [&](int from, int m, sq_result *outcome, int *) {
+        double *rows[SQ_MAX_READ_CHANNELS];
+        for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
+            const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
+            const double *scale = factors != nullptr ? factors + first : nullptr;
+            rk_read_error_scope reads;
+            int got;
+            if (order == SQ_CHANNEL_MAJOR) {
+                for (int k = 0; k < count; ++k)
+                    rows[k] = out + (first + k) * pitch + from;
+                got = sq_read_detail::read_double_rows(rows, scale, r->header, count, channels + first, offset + from,
+                                                       m, r->file);
+            } else {
+                got = sq_read_detail::read_double_columns(out + static_cast<std::size_t>(from) * pitch + first,
+                                                          static_cast<long long>(pitch), scale, r->header, count,
+                                                          channels + first, offset + from, m, r->file);
             }
-            return SQ_OK;
-        });
+            const sq_status status = read_outcome(r, reads, got, m, outcome, from, npoints);
+            if (status != SQ_OK)
+                return status;
+        }
+        return SQ_OK;
+    };
+    const sq_status status =
+        order == SQ_CHANNEL_MAJOR
+            ? run_parts(parts, npoints, result, nullptr, read,
+                        [&](int i, int all) {
+                            fault_in_rows(reinterpret_cast<unsigned char *>(out), pitch, sizeof(double),
+                                          static_cast<std::size_t>(npoints), n * i / all, n * (i + 1) / all);
+                        })
+            : run_parts(parts, npoints, result, nullptr, read);
     return status != SQ_OK ? status : ok(result);
 }
 
