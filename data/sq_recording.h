@@ -165,8 +165,9 @@ sq_status sq_recording_read_doubles_strided(const sq_recording *recording, const
 
 // The plug-in's read: the sample reader's own rules and messages, nothing
 // checked beforehand, n x npoints doubles column-major into `matrix`, what
-// it leaves unread as it was: time points `delivered` to npoints - 1 (when
-// `delivered` is not null; the reader left the others written). Gives SQ_OK,
+// it leaves unread as it was. `delivered` (when not null) receives the
+// columns written from the first on: those from `delivered` to npoints - 1
+// may hold what they held before (zeros after a short read). Gives SQ_OK,
 // SQ_READ_FAILED when a read of the file fails, or SQ_CLOSED. A request
 // within the recording and the file is split across `threads` threads as
 // sq_recording_read_floats splits it.
