@@ -360,20 +360,6 @@ void put_run(const DoubleRows &out, int k, long long at, const float *src, int l
     write_run(out.buffers[k] + at, src, len, stream, out.factors != nullptr ? out.factors + k : nullptr);
 }
 
-// Copies `count` doubles past the cache where the processor can.
-void stream_doubles(double *dst, const double *src, int count)
-{
-    int i = 0;
-#if defined(MEG_SSE2)
-    if (reinterpret_cast<std::uintptr_t>(dst) % 16 != 0 && count > 0)
-        dst[i++] = src[0];
-    for (; i + 2 <= count; i += 2)
-        _mm_stream_pd(dst + i, _mm_loadu_pd(src + i));
-#endif
-    for (; i < count; ++i)
-        dst[i] = src[i];
-}
-
 // Bytes of one value of an output, for the choice of storing past the cache.
 template <typename T>
 constexpr int value_bytes(const RowsOf<T> &)
@@ -458,26 +444,23 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
 // matrix, so values are taken and stored in the order memory holds them, with
 // no transposition; entries that are neighbours in the list and in the time
 // point (all channels in order, among others) are one loop the compiler
-// turns into vector code. With `stream`, each time point's run is made in
-// the cache and stored past it.
+// turns into vector code. The stores are plain ones: the matrix is written
+// in the order of its pages, each in the cache from its first touch, where
+// stores past the cache measured slower.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
 void gather(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
-            long long at, bool stream)
+            long long at)
 {
     const int count = c.count;
     const int first = c.list[0] - 1;
-    alignas(16) double run[SQ_MAX_READ_CHANNELS];
     for (long long t = 0; t < ntp; ++t) {
         const typename Type::stored *row = chunk + t * n;
         double *dst = out.values + (at + t) * out.pitch;
-        double *to = stream ? run : dst;
         for (int k = 0; k < count; ++k) {
             const typename Type::stored v = adjacent ? row[first + k] : row[c.list[k] - 1];
             const float f = Type::deliver(swap_each ? Type::swap(v) : v);
-            to[k] = widen(scaled ? f * c.factor[k] : f, out.factors, k);
+            dst[k] = widen(scaled ? f * c.factor[k] : f, out.factors, k);
         }
-        if (stream)
-            stream_doubles(dst, run, count);
     }
 }
 
@@ -492,16 +475,12 @@ bool adjacent_list(const Channels &c)
 
 template <typename Type, bool swap_each, bool scaled>
 void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
-                 long long at, bool stream)
+                 long long at, bool)
 {
     if (adjacent_list(c))
-        gather<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, at, stream);
+        gather<Type, swap_each, scaled, true>(chunk, n, ntp, c, out, at);
     else
-        gather<Type, swap_each, scaled, false>(chunk, n, ntp, c, out, at, stream);
-#if defined(MEG_SSE2)
-    if (stream)
-        _mm_sfence();
-#endif
+        gather<Type, swap_each, scaled, false>(chunk, n, ntp, c, out, at);
 }
 
 template <typename Type, bool swap_each, typename Out>
