@@ -368,6 +368,94 @@ constexpr int value_bytes(const RowsOf<T> &)
 }
 constexpr int value_bytes(const Matrix &) { return sizeof(double); }
 
+#if defined(MEG_SSE2)
+// Eight neighbouring 16-bit channels of eight time points from `src` on
+// (rows `n` values apart) straight into their rows of doubles from `dst[j]`
+// on, each 16 bytes aligned: an 8x8 transpose leaves each channel's eight
+// values in one register, which are widened, scaled in single precision,
+// widened to doubles, times their factor, and stored past the cache as one
+// whole line per channel. The same conversions and products as the stage's,
+// so the same bits.
+template <bool swap_each, bool scaled>
+void eight_to_doubles(const std::int16_t *src, int n, const Block &b, double *const *dst, const double *factors)
+{
+    __m128i r[8];
+    for (int q = 0; q < 8; ++q) {
+        r[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + static_cast<long long>(q) * n));
+        if (swap_each)
+            r[q] = _mm_or_si128(_mm_slli_epi16(r[q], 8), _mm_srli_epi16(r[q], 8));
+    }
+    const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    const __m128i channel[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4), _mm_unpacklo_epi64(u1, u5),
+                                _mm_unpackhi_epi64(u1, u5), _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
+                                _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
+    for (int j = 0; j < 8; ++j) {
+        __m128 low = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(channel[j], channel[j]), 16));
+        __m128 high = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(channel[j], channel[j]), 16));
+        if (scaled) {
+            const __m128 f = _mm_set1_ps(b.factor[j]);
+            low = _mm_mul_ps(low, f);
+            high = _mm_mul_ps(high, f);
+        }
+        __m128d d[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                        _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+        if (factors != nullptr) {
+            const __m128d f = _mm_set1_pd(factors[j]);
+            for (__m128d &v : d)
+                v = _mm_mul_pd(v, f);
+        }
+        for (int q = 0; q < 4; ++q)
+            _mm_stream_pd(dst[j] + 2 * q, d[q]);
+    }
+}
+
+// A block of eight neighbouring 16-bit channels into rows of doubles, for a
+// read stored past the cache: eight time points at a time where the rows
+// line up on 16 bytes together (after one time point where they all start
+// between), the rest as the stage gives them. False, with nothing stored,
+// when the rows do not line up together.
+template <typename Type, bool swap_each, bool scaled>
+bool block_to_doubles(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
+                      const DoubleRows &out, int k0, long long at, const Block &b)
+{
+    if constexpr (!std::is_same<Type, Short>::value) {
+        return false;
+    } else {
+        const auto odd = [&](int j) { return reinterpret_cast<std::uintptr_t>(out.buffers[k0 + j] + at) % 16 != 0; };
+        for (int j = 1; j < block_channels; ++j)
+            if (odd(j) != odd(0))
+                return false;
+        const double *factors = out.factors != nullptr ? out.factors + k0 : nullptr;
+        const auto one = [&](long long t) {
+            for (int j = 0; j < block_channels; ++j) {
+                const std::int16_t v = chunk[t * n + b.index[j]];
+                const float f = Type::deliver(swap_each ? Type::swap(v) : v);
+                out.buffers[k0 + j][at + t] = out_value(scaled ? f * c.factor[k0 + j] : f, out, k0 + j);
+            }
+        };
+        long long t = 0;
+        if (odd(0) && t < ntp)
+            one(t++);
+        double *dst[block_channels];
+        for (; t + 8 <= ntp; t += 8) {
+            for (int j = 0; j < block_channels; ++j)
+                dst[j] = out.buffers[k0 + j] + at + t;
+            eight_to_doubles<swap_each, scaled>(chunk + t * n + b.index[0], n, b, dst, factors);
+        }
+        for (; t < ntp; ++t)
+            one(t);
+        return true;
+    }
+}
+#endif
+
 // Entries k0 to k0 + block_channels - 1 of the list, for `ntp` time points.
 template <typename Type, bool swap_each, bool scaled, bool adjacent, typename T>
 void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
@@ -379,6 +467,11 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
         b.index[j] = c.list[k0 + j] - 1;
         b.factor[j] = c.factor[k0 + j];
     }
+#if defined(MEG_SSE2)
+    if constexpr (std::is_same<T, double>::value && adjacent)
+        if (stream && block_to_doubles<Type, swap_each, scaled>(chunk, n, ntp, c, out, k0, at, b))
+            return;
+#endif
     const long long run = stream ? stage_points : block_points;
     for (long long t0 = 0; t0 < ntp; t0 += run) {
         const int len = static_cast<int>(ntp - t0 < run ? ntp - t0 : run);

@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Storage, Kernel,
                                            Layout{6, 13, 25000, true}, Layout{1, 13, 12000, true},
                                            Layout{4, 13, 12000, true}, Layout{2, 13, 12000, true},
                                            Layout{5, 13, 12000, true}, Layout{0, 67, 70000, true},
-                                           Layout{4, 67, 40000, true}, Layout{2, 3, 3000, true},
-                                           Layout{0, 13, 3000, false}, Layout{4, 13, 3000, false},
-                                           Layout{2, 13, 3000, false}),
+                                           Layout{3, 67, 70000, true}, Layout{4, 67, 40000, true},
+                                           Layout{2, 3, 3000, true}, Layout{0, 13, 3000, false},
+                                           Layout{4, 13, 3000, false}, Layout{2, 13, 3000, false}),
                          [](const ::testing::TestParamInfo<Layout> &info) {
                              const Layout &l = info.param;
                              return "code" + std::to_string(l.data_type) + "_" + std::to_string(l.nchan) + "ch_" +
