@@ -369,15 +369,36 @@ constexpr int value_bytes(const RowsOf<T> &)
 constexpr int value_bytes(const Matrix &) { return sizeof(double); }
 
 #if defined(MEG_SSE2)
+// Stores the eight values of one channel past the cache from `dst` on (16
+// bytes aligned): as floats, or widened to doubles times `factor` when
+// there is one.
+inline void stream_eight(float *dst, __m128 low, __m128 high, const double *)
+{
+    _mm_stream_ps(dst, low);
+    _mm_stream_ps(dst + 4, high);
+}
+
+inline void stream_eight(double *dst, __m128 low, __m128 high, const double *factor)
+{
+    __m128d d[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                    _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+    if (factor != nullptr) {
+        const __m128d f = _mm_set1_pd(*factor);
+        for (__m128d &v : d)
+            v = _mm_mul_pd(v, f);
+    }
+    for (int q = 0; q < 4; ++q)
+        _mm_stream_pd(dst + 2 * q, d[q]);
+}
+
 // Eight neighbouring 16-bit channels of eight time points from `src` on
-// (rows `n` values apart) straight into their rows of doubles from `dst[j]`
-// on, each 16 bytes aligned: an 8x8 transpose leaves each channel's eight
-// values in one register, which are widened, scaled in single precision,
-// widened to doubles, times their factor, and stored past the cache as one
-// whole line per channel. The same conversions and products as the stage's,
-// so the same bits.
-template <bool swap_each, bool scaled>
-void eight_to_doubles(const std::int16_t *src, int n, const Block &b, double *const *dst, const double *factors)
+// (rows `n` values apart) straight into their rows from `dst[j]` on, each 16
+// bytes aligned: an 8x8 transpose leaves each channel's eight values in one
+// register, which are widened, scaled in single precision and stored past
+// the cache (as doubles times their factor for rows of doubles). The same
+// conversions and products as the stage's, so the same bits.
+template <bool swap_each, bool scaled, typename T>
+void eight_to_rows(const std::int16_t *src, int n, const Block &b, T *const *dst, const double *factors)
 {
     __m128i r[8];
     for (int q = 0; q < 8; ++q) {
@@ -404,33 +425,25 @@ void eight_to_doubles(const std::int16_t *src, int n, const Block &b, double *co
             low = _mm_mul_ps(low, f);
             high = _mm_mul_ps(high, f);
         }
-        __m128d d[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
-                        _mm_cvtps_pd(_mm_movehl_ps(high, high))};
-        if (factors != nullptr) {
-            const __m128d f = _mm_set1_pd(factors[j]);
-            for (__m128d &v : d)
-                v = _mm_mul_pd(v, f);
-        }
-        for (int q = 0; q < 4; ++q)
-            _mm_stream_pd(dst[j] + 2 * q, d[q]);
+        stream_eight(dst[j], low, high, factors != nullptr ? factors + j : nullptr);
     }
 }
 
-// A block of eight neighbouring 16-bit channels into rows of doubles, for a
-// read stored past the cache: eight time points at a time where the rows
-// line up on 16 bytes together (after one time point where they all start
-// between), the rest as the stage gives them. False, with nothing stored,
-// when the rows do not line up together.
-template <typename Type, bool swap_each, bool scaled>
-bool block_to_doubles(const typename Type::stored *chunk, int n, long long ntp, const Channels &c,
-                      const DoubleRows &out, int k0, long long at, const Block &b)
+// A block of eight neighbouring 16-bit channels into their rows, for a read
+// stored past the cache: eight time points at a time where the rows line up
+// on 16 bytes together (after the time points before that), the rest one by
+// one as the stage gives them. False, with nothing stored, when the rows do
+// not line up together.
+template <typename Type, bool swap_each, bool scaled, typename T>
+bool block_to_rows(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
+                   int k0, long long at, const Block &b)
 {
     if constexpr (!std::is_same<Type, Short>::value) {
         return false;
     } else {
-        const auto odd = [&](int j) { return reinterpret_cast<std::uintptr_t>(out.buffers[k0 + j] + at) % 16 != 0; };
+        const auto offset = [&](int j) { return reinterpret_cast<std::uintptr_t>(out.buffers[k0 + j] + at) % 16; };
         for (int j = 1; j < block_channels; ++j)
-            if (odd(j) != odd(0))
+            if (offset(j) != offset(0))
                 return false;
         const double *factors = out.factors != nullptr ? out.factors + k0 : nullptr;
         const auto one = [&](long long t) {
@@ -441,13 +454,13 @@ bool block_to_doubles(const typename Type::stored *chunk, int n, long long ntp, 
             }
         };
         long long t = 0;
-        if (odd(0) && t < ntp)
-            one(t++);
-        double *dst[block_channels];
+        for (long long head = static_cast<long long>((16 - offset(0)) % 16 / sizeof(T)); t < head && t < ntp; ++t)
+            one(t);
+        T *dst[block_channels];
         for (; t + 8 <= ntp; t += 8) {
             for (int j = 0; j < block_channels; ++j)
                 dst[j] = out.buffers[k0 + j] + at + t;
-            eight_to_doubles<swap_each, scaled>(chunk + t * n + b.index[0], n, b, dst, factors);
+            eight_to_rows<swap_each, scaled>(chunk + t * n + b.index[0], n, b, dst, factors);
         }
         for (; t < ntp; ++t)
             one(t);
@@ -468,8 +481,8 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
         b.factor[j] = c.factor[k0 + j];
     }
 #if defined(MEG_SSE2)
-    if constexpr (std::is_same<T, double>::value && adjacent)
-        if (stream && block_to_doubles<Type, swap_each, scaled>(chunk, n, ntp, c, out, k0, at, b))
+    if constexpr (adjacent)
+        if (stream && block_to_rows<Type, swap_each, scaled>(chunk, n, ntp, c, out, k0, at, b))
             return;
 #endif
     const long long run = stream ? stage_points : block_points;

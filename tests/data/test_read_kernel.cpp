@@ -91,18 +91,22 @@ protected:
         std::vector<double> factors(n);
         for (std::size_t k = 0; k < n; ++k)
             factors[k] = k % 3 == 0 ? 1e-15 * static_cast<double>(k + 1) : -0.7 + static_cast<double>(k);
-        std::vector<float> rows(n * m, -1.0f);
-        std::vector<double> by_channel(n * m, -1.0), scaled(n * m, -1.0), by_column(n * m, -1.0), stored(n * m, -1.0);
+        // The rows one value past where the vectors begin: rows that do not
+        // start on 16 bytes, as rows of a part of an array do not.
+        std::vector<float> row_values(n * m + 1, -1.0f);
+        std::vector<double> channel_values(n * m + 1, -1.0), scaled_values(n * m + 1, -1.0);
+        float *rows = row_values.data() + 1;
+        double *by_channel = channel_values.data() + 1, *scaled = scaled_values.data() + 1;
+        std::vector<double> by_column(n * m, -1.0), stored(n * m, -1.0);
         sq_result result;
-        ASSERT_EQ(
-            sq_recording_read_floats(recording.get(), list.data(), n, offset, npoints, rows.data(), &result, threads),
-            SQ_OK)
+        ASSERT_EQ(sq_recording_read_floats(recording.get(), list.data(), n, offset, npoints, rows, &result, threads),
+                  SQ_OK)
             << result.message;
-        ASSERT_EQ(sq_recording_read_doubles(recording.get(), list.data(), n, offset, npoints, by_channel.data(),
+        ASSERT_EQ(sq_recording_read_doubles(recording.get(), list.data(), n, offset, npoints, by_channel,
                                             SQ_CHANNEL_MAJOR, nullptr, &result, threads),
                   SQ_OK);
-        ASSERT_EQ(sq_recording_read_doubles(recording.get(), list.data(), n, offset, npoints, scaled.data(),
-                                            SQ_CHANNEL_MAJOR, factors.data(), &result, threads),
+        ASSERT_EQ(sq_recording_read_doubles(recording.get(), list.data(), n, offset, npoints, scaled, SQ_CHANNEL_MAJOR,
+                                            factors.data(), &result, threads),
                   SQ_OK);
         ASSERT_EQ(sq_recording_read_doubles(recording.get(), list.data(), n, offset, npoints, by_column.data(),
                                             SQ_COLUMN_MAJOR, factors.data(), &result, threads),
