@@ -134,8 +134,8 @@ sq_status check(const sq_recording *r, const int *channels, std::size_t n, int o
 }
 
 // What a read of a checked request that delivered `got` of its `npoints`
-// time points; a part of a request (below) counts `before` points before its
-// own, of the request's `total`.
+// time points ended with; a part of a request (below) counts `before` points
+// before its own, of the request's `total`.
 sq_status read_outcome(const sq_recording *r, const rk_read_error_scope &reads, int got, int npoints, sq_result *result,
                        int before, int total)
 {
@@ -209,12 +209,6 @@ struct Part {
     }
 };
 
-// Runs `body(first, count, result, delivered)` over time points 0 to
-// npoints - 1 of a request in `parts` consecutive parts, each on a thread of
-// its own (the first on the calling thread, under the hold of the lock the
-// caller took). What the caller sees is what one thread reading the parts in
-// order would give: the messages of the parts up to the first that fails,
-// that part's failure, and in `delivered` the time points before its end.
 // Makes the pages of rows `first` to `end` - 1 of a channel-major result
 // (`count` values of `size` bytes from `out` on, rows `pitch` values apart)
 // present for writing without changing what they hold: each page's first
@@ -239,6 +233,13 @@ struct Unprepared {
     void operator()(int, int) const {}
 };
 
+// Runs `body(first, count, result, delivered)` over time points 0 to
+// npoints - 1 of a request in `parts` consecutive parts, each on a thread of
+// its own (the first on the calling thread, under the hold of the lock the
+// caller took), after `prepare(part, parts)` of every part has run. What
+// the caller sees is what one thread reading the parts in order would give:
+// the messages of the parts up to the first that fails, that part's
+// failure, and in `delivered` the time points before its end.
 template <typename Body, typename Prepare = Unprepared>
 sq_status run_parts(int parts, int npoints, sq_result *result, int *delivered, const Body &body,
                     const Prepare &prepare = Prepare())
@@ -265,34 +266,37 @@ sq_status run_parts(int parts, int npoints, sq_result *result, int *delivered, c
         part[i].count = static_cast<int>(static_cast<long long>(npoints) * (i + 1) / parts) - part[i].first;
         part[i].delivered = part[i].count;
     }
-    // Every part prepares (by its index), then waits until the parts on
-    // threads of their own have prepared too, then reads.
+    // Every part on a thread of its own prepares (by its index), then waits
+    // until the others have prepared too, then reads. A part no thread could
+    // be had for is read afterwards on this thread, unprepared: the others
+    // may be writing where its preparation would touch.
     std::atomic<int> prepared{0};
     std::atomic<int> waiting_for{parts};
-    const auto run = [&](Part &p) {
+    const auto run = [&](Part &p, bool prepares) {
         const sq_message_scope scope(&Part::keep, &p);
-        prepare(static_cast<int>(&p - part.data()), parts);
-        prepared.fetch_add(1);
-        while (prepared.load() < waiting_for.load())
-            std::this_thread::yield();
+        if (prepares) {
+            prepare(static_cast<int>(&p - part.data()), parts);
+            prepared.fetch_add(1);
+            while (prepared.load() < waiting_for.load())
+                std::this_thread::yield();
+        }
         p.status = body(p.first, p.count, &p.result, &p.delivered);
     };
     std::vector<char> inline_parts(static_cast<std::size_t>(parts), 0);
     int started = 1;
     for (int i = 1; i < parts; ++i) {
         try {
-            threads.emplace_back(run, std::ref(part[i]));
+            threads.emplace_back(run, std::ref(part[i]), true);
             ++started;
         } catch (...) {
             inline_parts[i] = 1;  // no thread to be had: this thread reads it
         }
     }
     waiting_for.store(started);
-    run(part[0]);
-    waiting_for.store(0);
+    run(part[0], true);
     for (int i = 1; i < parts; ++i)
         if (inline_parts[i])
-            run(part[i]);
+            run(part[i], false);
     for (std::thread &t : threads)
         t.join();
     *delivered = npoints;
