@@ -445,6 +445,19 @@ bool block_to_rows(const typename Type::stored *chunk, int n, long long ntp, con
         for (int j = 1; j < block_channels; ++j)
             if (offset(j) != offset(0))
                 return false;
+        // Rows whose places lie near each other modulo 4 KiB (a row length
+        // of a power of two, or rows allocated one by one) make the stores
+        // of the eight rows wait on each other: those go through the stage,
+        // whose long runs do not.
+        constexpr std::uintptr_t page = 4096, apart = 256;
+        for (int i = 0; i < block_channels; ++i)
+            for (int j = i + 1; j < block_channels; ++j) {
+                const std::uintptr_t d = (reinterpret_cast<std::uintptr_t>(out.buffers[k0 + i]) -
+                                          reinterpret_cast<std::uintptr_t>(out.buffers[k0 + j])) %
+                                         page;
+                if (d < apart || d > page - apart)
+                    return false;
+            }
         const double *factors = out.factors != nullptr ? out.factors + k0 : nullptr;
         const auto one = [&](long long t) {
             for (int j = 0; j < block_channels; ++j) {
