@@ -5,6 +5,7 @@
 // large reads that store past the cache, on one thread and on several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -163,6 +164,9 @@ TEST_P(Kernel, EveryReadGivesTheReadersValues)
         {mixed, ntp - 7, 7},                // the last time points
         {all, 1, 1},                        // one time point
         {std::vector<int>{2}, 5, ntp - 5},  // one channel to the end
+        // Rows of doubles that line up on 16 bytes and lie apart modulo
+        // 4 KiB, stored eight time points at a time where they are large.
+        {all, 7, std::min(60000, ntp - 7)},
     };
     for (const Request &r : requests)
         for (int threads : {1, 3}) {
