@@ -337,7 +337,7 @@ void write_run(double *dst, const float *src, int len, bool stream, const double
             dst[i] = widen(src[i], factor, 0);
         const __m128d f = _mm_set1_pd(factor != nullptr ? *factor : 1.0);
         for (; i + 2 <= len; i += 2) {
-            __m128d d = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(src + i))));
+            __m128d d = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i))));
             if (factor != nullptr)
                 d = _mm_mul_pd(d, f);
             _mm_stream_pd(dst + i, d);
