@@ -4,6 +4,7 @@
 // thread), and a close while it runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
