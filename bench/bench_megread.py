@@ -14,17 +14,27 @@ fastest of REPEATS runs of:
   read_raw      get_data() of a megread.read_raw Raw opened beforehand
   FIF           get_data() of mne.io.read_raw_fif of the saved FIF
 
+Then, at each thread count of MEG_BENCH_THREADS (default "1,4"), reads of
+all channels of the whole recording into fresh results (read_samples,
+Recording.read, MNE's read_raw with preload=True) against the fill of a
+fresh float64 array of the same size on as many threads, and 3 channels
+against reading the file's bytes on as many threads; memory of the result's
+size is touched and freed before each timing (a virtual machine hands
+memory idle for a while back to its host).
+
 Usage (from the project's folder, after the build):
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_megread.py [BUILD]
 BUILD is the build folder (default build). MEG_BENCH_CHANNELS,
 MEG_BENCH_POINTS and MEG_BENCH_REPEATS change the size and the runs.
 """
 
+import ctypes
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -120,8 +130,93 @@ def main():
                 f"| {title} | {memmap * 1e3:.0f} | {samples * 1e3:.0f} | {lazy * 1e3:.0f} | "
                 f"{saved * 1e3:.0f} | {lazy / samples:.2f} | {lazy / memmap:.2f} | {saved / samples:.2f} |"
             )
+        threaded(path, raw, nchan, points, repeats)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def on_threads(count, part):
+    """Runs part(i) for i in range(count) on that many threads."""
+    with ThreadPoolExecutor(count) as pool:
+        list(pool.map(part, range(count)))
+
+
+def fill_fresh(shape, count):
+    """A fresh float64 array (numpy.empty) filled on `count` threads (ctypes
+    calls run without the GIL)."""
+    out = np.empty(shape)
+    size = out.nbytes
+    address = out.ctypes.data
+
+    def part(i):
+        first, end = size * i // count, size * (i + 1) // count
+        ctypes.memset(address + first, 0, end - first)
+
+    on_threads(count, part)
+    return out
+
+
+def file_bytes(path, start, size, count):
+    """Reads `size` bytes of `path` from `start` on, on `count` threads in
+    1 MiB blocks at their positions."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+
+        def part(i):
+            at, end = size * i // count, size * (i + 1) // count
+            while at < end:
+                got = len(os.pread(fd, min(1 << 20, end - at), start + at))
+                if got == 0:
+                    break
+                at += got
+
+        on_threads(count, part)
+    finally:
+        os.close(fd)
+
+
+def threaded(path, raw, nchan, points, repeats):
+    """Reads into fresh results against their limits at each thread count."""
+    counts = [int(n) for n in os.environ.get("MEG_BENCH_THREADS", "1,4").split(",") if n.strip()]
+    start_data = raw.header["start_data"]
+    shape = (nchan, points)
+    warm_bytes = nchan * points * 8
+
+    def warm_up():
+        touched = np.ones(warm_bytes // 8)
+        del touched
+
+    print()
+    print(f"Fresh results of all {nchan} channels, whole recording ({warm_bytes >> 20} MiB of float64):")
+    print()
+    print(
+        "| threads | fill ms | read_samples | Recording.read | MNE preload=True | file bytes ms | 3 channels |"
+    )
+    print("|---|---|---|---|---|---|---|")
+    saved = os.environ.get("MEGREAD_THREADS")
+    try:
+        for count in counts:
+            os.environ["MEGREAD_THREADS"] = str(count)
+            fill = fastest(lambda: fill_fresh(shape, count), repeats, warm_up)[0]
+            samples = fastest(lambda: megread.read_samples(path, threads=count), repeats, warm_up)[0]
+            with megread.Recording(path) as r:
+                read = fastest(lambda: r.read(threads=count), repeats, warm_up)[0]
+            preload = fastest(
+                lambda: megread.read_raw(path, preload=True, verbose="error"), repeats, warm_up
+            )[0]
+            floor = fastest(lambda: file_bytes(path, start_data, nchan * points * 2, count), repeats)[0]
+            three = fastest(lambda: megread.read_samples(path, [0, 1, 2], threads=count), repeats)[0]
+            print(
+                f"| {count} | {fill * 1e3:.0f} | {samples * 1e3:.0f} ms, {samples / fill:.2f}x "
+                f"| {read * 1e3:.0f} ms, {read / fill:.2f}x | {preload * 1e3:.0f} ms, {preload / fill:.2f}x "
+                f"({preload / samples:.2f}x read_samples) | {floor * 1e3:.0f} "
+                f"| {three * 1e3:.0f} ms, {three / floor:.2f}x |"
+            )
+    finally:
+        if saved is None:
+            os.environ.pop("MEGREAD_THREADS", None)
+        else:
+            os.environ["MEGREAD_THREADS"] = saved
 
 
 if __name__ == "__main__":

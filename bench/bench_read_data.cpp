@@ -11,6 +11,16 @@
 //   ... matrix     sq_read_data_matrix of the same into one double matrix
 // and prints MB/s of file data, the ratio to the floor and the peak resident
 // memory. MEG_BENCH_CHANNELS and MEG_BENCH_POINTS change the recording's size.
+//
+// Then, at each thread count of MEG_BENCH_THREADS (default "1,4"), the reads
+// of the library's recording into fresh results (allocated as numpy.empty
+// and the Python module allocate them: in huge pages) against the limits of
+// the same run at the same thread count: reading the span's file bytes on
+// that many threads, and filling a fresh result of the same size on that
+// many threads. Before each timing memory of the result's size is touched
+// and freed, since a virtual machine hands memory free for a while back to
+// its host and the first touch would then cost more than on a physical one.
+// The fastest of MEG_BENCH_REPEATS (default 5) timings of each is taken.
 #ifdef MEG_PLAIN_BENCHMARK
 #include "bench/plain_benchmark.h"
 #else
@@ -21,15 +31,19 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/sq_lib_file.h"
+#include "data/sq_recording.h"
 #include "support/rk_platform.h"
 #include "tests/fixtures/sample_writer.h"
 #include "tests/fixtures/temp_dir.h"
@@ -193,6 +207,183 @@ void all_matrix(benchmark::State &state)
     state.SetBytesProcessed(static_cast<long long>(state.iterations() * bytes));
 }
 
+// The limits and the reads into fresh results, at N threads.
+namespace limits {
+
+int repeats = 5;
+
+// Memory of `bytes` touched and freed: the pages come back from the host.
+void warm_up(std::size_t bytes)
+{
+    void *memory = rk_alloc_large(bytes);
+    if (memory == nullptr)
+        return;
+    std::memset(memory, 1, bytes);
+    benchmark::DoNotOptimize(memory);
+    rk_free_large(memory, bytes);
+}
+
+// Runs part(i) for i in 0 to n - 1, each on a thread of its own.
+template <typename Part>
+void on_threads(int n, const Part &part)
+{
+    std::vector<std::thread> threads;
+    for (int i = 1; i < n; ++i)
+        threads.emplace_back(part, i);
+    part(0);
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// The fastest of `repeats` timings of `fn(memory)` into fresh memory of
+// `bytes` each time (allocated within the timing, freed after it).
+template <typename Fn>
+double fastest_fresh(std::size_t bytes, const Fn &fn)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        warm_up(bytes);
+        void *memory = nullptr;
+        const double s = timed([&] {
+            memory = rk_alloc_large(bytes);
+            fn(memory);
+        });
+        rk_free_large(memory, bytes);
+        best = s < best ? s : best;
+    }
+    return best;
+}
+
+// Filling a fresh result of `bytes` on `n` threads, each its own part.
+double fill(std::size_t bytes, int n)
+{
+    return fastest_fresh(bytes, [&](void *memory) {
+        on_threads(n, [&](int i) {
+            const std::size_t first = bytes * i / n, end = bytes * (i + 1) / n;
+            std::memset(static_cast<char *>(memory) + first, 0, end - first);
+        });
+    });
+}
+
+// Reading `bytes` of the file from start_data on, on `n` threads, each its
+// own consecutive part in 1 MiB blocks at their positions.
+double file_bytes(long long bytes, int n)
+{
+    double best = 1e30;
+    const long long start = setup->h->start_data;
+    for (int r = 0; r < repeats; ++r) {
+        const double s = timed([&] {
+            on_threads(n, [&](int i) {
+                std::vector<char> block(1 << 20);
+                const int fd = rk_open_regular(setup->path.c_str());
+                const long long first = bytes * i / n, end = bytes * (i + 1) / n;
+                for (long long at = first; at < end;) {
+                    const long long want = std::min<long long>(static_cast<long long>(block.size()), end - at);
+                    const long long got = rk_pread_full(fd, block.data(), static_cast<std::size_t>(want), start + at);
+                    if (got <= 0)
+                        break;
+                    at += got;
+                }
+                rk_close(fd);
+            });
+        });
+        best = s < best ? s : best;
+    }
+    return best;
+}
+
+struct Row {
+    std::string name;
+    int threads;
+    double seconds;
+    double limit;
+    const char *limit_name;
+};
+
+void run()
+{
+    std::vector<int> counts;
+    const char *list = std::getenv("MEG_BENCH_THREADS");
+    for (const char *p = list != nullptr ? list : "1,4"; *p != '\0';) {
+        char *end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p)
+            break;
+        if (v > 0)
+            counts.push_back(static_cast<int>(v));
+        p = *end == ',' ? end + 1 : end;
+    }
+    repeats = env_int("MEG_BENCH_REPEATS", 5);
+    sq_result result;
+    sq_recording *r = sq_recording_open(setup->path.c_str(), SQ_OPEN_RECORDING, &result);
+    if (r == nullptr) {
+        std::fprintf(stderr, "%s\n", result.message);
+        return;
+    }
+    const header640 &h = *setup->h;
+    const std::size_t nchan = static_cast<std::size_t>(h.nchan);
+    std::vector<int> all(nchan);
+    for (std::size_t c = 0; c < nchan; ++c)
+        all[c] = static_cast<int>(c) + 1;
+    const std::vector<int> three = {1, 2, 3};
+    const int quarter = first_quarter_points();
+    const bool whole = env_int("MEG_BENCH_WHOLE", 1) != 0;
+    std::vector<Row> rows;
+    auto fail = [&](sq_status status) {
+        if (status != SQ_OK)
+            std::fprintf(stderr, "read failed: %s\n", result.message);
+    };
+    for (int n : counts) {
+        std::fprintf(stderr, "limits and fresh results on %d threads ...\n", n);
+        struct Case {
+            std::string name;
+            const std::vector<int> &list;
+            int points;
+        };
+        std::vector<Case> cases = {{"all channels, first 256 MiB", all, quarter}};
+        if (whole)
+            cases.push_back({"all channels, whole recording", all, h.ntpdata});
+        for (const Case &c : cases) {
+            const std::size_t values = c.list.size() * static_cast<std::size_t>(c.points);
+            const double doubles = fill(values * sizeof(double), n), floats = fill(values * sizeof(float), n);
+            rows.push_back({c.name + ": fill of fresh float64", n, doubles, doubles, "fill"});
+            for (sq_order order : {SQ_CHANNEL_MAJOR, SQ_COLUMN_MAJOR}) {
+                const double s = fastest_fresh(values * sizeof(double), [&](void *out) {
+                    fail(sq_recording_read_doubles(r, c.list.data(), c.list.size(), 0, c.points,
+                                                   static_cast<double *>(out), order, nullptr, &result, n));
+                });
+                rows.push_back(
+                    {c.name + (order == SQ_CHANNEL_MAJOR ? ", float64 channel-major" : ", column-major matrix"), n, s,
+                     doubles, "fill"});
+            }
+            const double s = fastest_fresh(values * sizeof(float), [&](void *out) {
+                fail(sq_recording_read_floats(r, c.list.data(), c.list.size(), 0, c.points, static_cast<float *>(out),
+                                              &result, n));
+            });
+            rows.push_back({c.name + ", float32 rows", n, s, floats, "fill f32"});
+        }
+        const long long file = static_cast<long long>(h.ntpdata) * h.nchan * 2;
+        const double bytes = file_bytes(file, n);
+        rows.push_back({"whole file's bytes", n, bytes, bytes, "file"});
+        const std::size_t values = three.size() * static_cast<std::size_t>(h.ntpdata);
+        const double s = fastest_fresh(values * sizeof(double), [&](void *out) {
+            fail(sq_recording_read_doubles(r, three.data(), three.size(), 0, h.ntpdata, static_cast<double *>(out),
+                                           SQ_CHANNEL_MAJOR, nullptr, &result, n));
+        });
+        rows.push_back({"3 channels, whole recording, float64", n, s, bytes, "file"});
+    }
+    sq_recording_free(r);
+    std::printf("\n%-58s %8s %10s %10s %9s\n", "fresh result", "threads", "ms", "limit ms", "x limit");
+    for (const Row &row : rows)
+        std::printf("%-58s %8d %10.1f %10.1f %6.2f %s\n", row.name.c_str(), row.threads, row.seconds * 1e3,
+                    row.limit * 1e3, row.seconds / row.limit, row.limit_name);
+    std::printf("(fastest of %d; limit: the fill of a fresh result of the same size, or the file's bytes of the"
+                " span, on the same threads)\n",
+                repeats);
+}
+
+}  // namespace limits
+
 void summary()
 {
     const Figures &floor = figures[order.front()];
@@ -243,6 +434,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     summary();
+    limits::run();
     setup = nullptr;
     return 0;
 }

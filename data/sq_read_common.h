@@ -57,4 +57,15 @@ Span clamp_span(int ntp, int npoints, int offset);
 // take (a negative one) reads nothing, with the message of a failed seek.
 std::size_t read_values_at(FILE *file, long long pos, void *dst, std::size_t width, std::size_t count);
 
+// The reading of sq_read_data_ref, with its rules, messages, result and
+// zeros after a short read, into doubles in one pass per chunk: channel-major
+// into `rows` (entry k's values from rows[k] on), or column-major into
+// `matrix` with `pitch` doubles from one time point to the next (0: the
+// count of the list). Each value is the double of the float sq_read_data
+// delivers, times factors[k] when `factors` is not null.
+int read_double_rows(double *const *rows, const double *factors, const header640 &h, int nch, const int *chlist,
+                     int offset, int npoints, FILE *file);
+int read_double_columns(double *matrix, long long pitch, const double *factors, const header640 &h, int nch,
+                        const int *chlist, int offset, int npoints, FILE *file);
+
 }  // namespace sq_read_detail

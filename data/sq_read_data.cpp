@@ -43,20 +43,37 @@ struct Channels {
     bool scaled;
 };
 
-// Where the values go. Rows: one float buffer per entry of the list, as the
-// reader's callers pass them. Matrix: one column-major matrix of doubles with
-// a row per entry and a column per time point, so that a time point's values
-// lie together as they do in time-multiplexed data; entry k of time point t
-// is values[t * count + k], the double of the float Rows would hold.
-struct Rows {
-    float **buffers;
+// Where the values go. Rows: one buffer per entry of the list, of floats as
+// the reader's callers pass them, or of doubles (a channel-major read), each
+// the double of the float times factors[k] when factors are given. Matrix:
+// one column-major matrix of doubles with a row per entry and a column per
+// time point, so that a time point's values lie together as they do in
+// time-multiplexed data; entry k of time point t is values[t * pitch + k]
+// (pitch 0: the count of the list), the double of the float Rows would
+// hold, times factors[k] when factors are given.
+template <typename T>
+struct RowsOf {
+    T *const *buffers;
+    const double *factors;  // of double rows; null for none
     bool has(int k) const { return buffers != nullptr && buffers[k] != nullptr; }
 };
+using Rows = RowsOf<float>;
+using DoubleRows = RowsOf<double>;
 
 struct Matrix {
     double *values;
+    long long pitch;
+    const double *factors;
     bool has(int) const { return values != nullptr; }
 };
+
+// The value stored for a delivered (and scaled) float of entry k.
+inline float out_value(float f, const Rows &, int) { return f; }
+inline double widen(float f, const double *factors, int k)
+{
+    return factors != nullptr ? static_cast<double>(f) * factors[k] : static_cast<double>(f);
+}
+inline double out_value(float f, const DoubleRows &out, int k) { return widen(f, out.factors, k); }
 
 // Builds the channel list, or reports why the request cannot be served.
 template <typename Out>
@@ -309,10 +326,166 @@ void write_run(float *dst, const float *src, int len, bool stream)
         std::memcpy(dst, src, static_cast<std::size_t>(len) * sizeof(float));
 }
 
+// The same for a run of doubles: each float widened and times `factor`
+// when there is one, exactly as the scalar product gives it.
+void write_run(double *dst, const float *src, int len, bool stream, const double *factor)
+{
+    int i = 0;
+#if defined(MEG_SSE2)
+    if (stream) {
+        for (; i < len && reinterpret_cast<std::uintptr_t>(dst + i) % 16 != 0; ++i)
+            dst[i] = widen(src[i], factor, 0);
+        const __m128d f = _mm_set1_pd(factor != nullptr ? *factor : 1.0);
+        for (; i + 2 <= len; i += 2) {
+            __m128d d = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i))));
+            if (factor != nullptr)
+                d = _mm_mul_pd(d, f);
+            _mm_stream_pd(dst + i, d);
+        }
+    }
+#else
+    (void)stream;
+#endif
+    for (; i < len; ++i)
+        dst[i] = widen(src[i], factor, 0);
+}
+
+void put_run(const Rows &out, int k, long long at, const float *src, int len, bool stream)
+{
+    write_run(out.buffers[k] + at, src, len, stream);
+}
+
+void put_run(const DoubleRows &out, int k, long long at, const float *src, int len, bool stream)
+{
+    write_run(out.buffers[k] + at, src, len, stream, out.factors != nullptr ? out.factors + k : nullptr);
+}
+
+// Bytes of one value of an output, for the choice of storing past the cache.
+template <typename T>
+constexpr int value_bytes(const RowsOf<T> &)
+{
+    return sizeof(T);
+}
+constexpr int value_bytes(const Matrix &) { return sizeof(double); }
+
+#if defined(MEG_SSE2)
+// Stores the eight values of one channel past the cache from `dst` on (16
+// bytes aligned): as floats, or widened to doubles times `factor` when
+// there is one.
+inline void stream_eight(float *dst, __m128 low, __m128 high, const double *)
+{
+    _mm_stream_ps(dst, low);
+    _mm_stream_ps(dst + 4, high);
+}
+
+inline void stream_eight(double *dst, __m128 low, __m128 high, const double *factor)
+{
+    __m128d d[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                    _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+    if (factor != nullptr) {
+        const __m128d f = _mm_set1_pd(*factor);
+        for (__m128d &v : d)
+            v = _mm_mul_pd(v, f);
+    }
+    for (int q = 0; q < 4; ++q)
+        _mm_stream_pd(dst + 2 * q, d[q]);
+}
+
+// Eight neighbouring 16-bit channels of eight time points from `src` on
+// (rows `n` values apart) straight into their rows from `dst[j]` on, each 16
+// bytes aligned: an 8x8 transpose leaves each channel's eight values in one
+// register, which are widened, scaled in single precision and stored past
+// the cache (as doubles times their factor for rows of doubles). The same
+// conversions and products as the stage's, so the same bits.
+template <bool swap_each, bool scaled, typename T>
+void eight_to_rows(const std::int16_t *src, int n, const Block &b, T *const *dst, const double *factors)
+{
+    __m128i r[8];
+    for (int q = 0; q < 8; ++q) {
+        r[q] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + static_cast<long long>(q) * n));
+        if (swap_each)
+            r[q] = _mm_or_si128(_mm_slli_epi16(r[q], 8), _mm_srli_epi16(r[q], 8));
+    }
+    const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    const __m128i channel[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4), _mm_unpacklo_epi64(u1, u5),
+                                _mm_unpackhi_epi64(u1, u5), _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
+                                _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
+    for (int j = 0; j < 8; ++j) {
+        __m128 low = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(channel[j], channel[j]), 16));
+        __m128 high = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(channel[j], channel[j]), 16));
+        if (scaled) {
+            const __m128 f = _mm_set1_ps(b.factor[j]);
+            low = _mm_mul_ps(low, f);
+            high = _mm_mul_ps(high, f);
+        }
+        stream_eight(dst[j], low, high, factors != nullptr ? factors + j : nullptr);
+    }
+}
+
+// A block of eight neighbouring 16-bit channels into their rows, for a read
+// stored past the cache: eight time points at a time where the rows line up
+// on 16 bytes together (after the time points before that), the rest one by
+// one as the stage gives them. False, with nothing stored, when the rows do
+// not line up together.
+template <typename Type, bool swap_each, bool scaled, typename T>
+bool block_to_rows(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
+                   int k0, long long at, const Block &b)
+{
+    if constexpr (!std::is_same<Type, Short>::value) {
+        return false;
+    } else {
+        const auto offset = [&](int j) { return reinterpret_cast<std::uintptr_t>(out.buffers[k0 + j] + at) % 16; };
+        for (int j = 1; j < block_channels; ++j)
+            if (offset(j) != offset(0))
+                return false;
+        // Rows whose places lie near each other modulo 4 KiB (a row length
+        // of a power of two, or rows allocated one by one) make the stores
+        // of the eight rows wait on each other: those go through the stage,
+        // whose long runs do not.
+        constexpr std::uintptr_t page = 4096, apart = 256;
+        for (int i = 0; i < block_channels; ++i)
+            for (int j = i + 1; j < block_channels; ++j) {
+                const std::uintptr_t d = (reinterpret_cast<std::uintptr_t>(out.buffers[k0 + i]) -
+                                          reinterpret_cast<std::uintptr_t>(out.buffers[k0 + j])) %
+                                         page;
+                if (d < apart || d > page - apart)
+                    return false;
+            }
+        const double *factors = out.factors != nullptr ? out.factors + k0 : nullptr;
+        const auto one = [&](long long t) {
+            for (int j = 0; j < block_channels; ++j) {
+                const std::int16_t v = chunk[t * n + b.index[j]];
+                const float f = Type::deliver(swap_each ? Type::swap(v) : v);
+                out.buffers[k0 + j][at + t] = out_value(scaled ? f * c.factor[k0 + j] : f, out, k0 + j);
+            }
+        };
+        long long t = 0;
+        for (long long head = static_cast<long long>((16 - offset(0)) % 16 / sizeof(T)); t < head && t < ntp; ++t)
+            one(t);
+        T *dst[block_channels];
+        for (; t + 8 <= ntp; t += 8) {
+            for (int j = 0; j < block_channels; ++j)
+                dst[j] = out.buffers[k0 + j] + at + t;
+            eight_to_rows<swap_each, scaled>(chunk + t * n + b.index[0], n, b, dst, factors);
+        }
+        for (; t < ntp; ++t)
+            one(t);
+        return true;
+    }
+}
+#endif
+
 // Entries k0 to k0 + block_channels - 1 of the list, for `ntp` time points.
-template <typename Type, bool swap_each, bool scaled, bool adjacent>
-void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Rows &out, int k0,
-                long long at, bool stream)
+template <typename Type, bool swap_each, bool scaled, bool adjacent, typename T>
+void sort_block(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
+                int k0, long long at, bool stream)
 {
     Stage stage;
     Block b;
@@ -320,6 +493,11 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
         b.index[j] = c.list[k0 + j] - 1;
         b.factor[j] = c.factor[k0 + j];
     }
+#if defined(MEG_SSE2)
+    if constexpr (adjacent)
+        if (stream && block_to_rows<Type, swap_each, scaled>(chunk, n, ntp, c, out, k0, at, b))
+            return;
+#endif
     const long long run = stream ? stage_points : block_points;
     for (long long t0 = 0; t0 < ntp; t0 += run) {
         const int len = static_cast<int>(ntp - t0 < run ? ntp - t0 : run);
@@ -328,7 +506,7 @@ void sort_block(const typename Type::stored *chunk, int n, long long ntp, const 
             transpose_any<Type, swap_each, scaled, adjacent>(chunk + (t0 + t) * n, n, b, m, stage, t);
         }
         for (int j = 0; j < block_channels; ++j)
-            write_run(out.buffers[k0 + j] + at + t0, stage.v[j], len, stream);
+            put_run(out, k0 + j, at + t0, stage.v[j], len, stream);
     }
 }
 
@@ -345,8 +523,8 @@ bool adjacent_channels(const Channels &c, int k0)
 // into the buffers from place `at` on, scaled when the request is: whole
 // blocks of the list as above, the entries left over one by one in tiles of
 // time points small enough to stay in the cache while each takes its values.
-template <typename Type, bool swap_each, bool scaled>
-void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Rows &out,
+template <typename Type, bool swap_each, bool scaled, typename T>
+void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const RowsOf<T> &out,
                  long long at, bool stream)
 {
     const int blocked = c.count - c.count % block_channels;
@@ -369,12 +547,12 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
         const long long len = ntp - t0 < tile ? ntp - t0 : tile;
         for (int k = blocked; k < c.count; ++k) {
             const typename Type::stored *src = chunk + t0 * n + (c.list[k] - 1);
-            float *dst = out.buffers[k] + at + t0;
+            T *dst = out.buffers[k] + at + t0;
             const float factor = c.factor[k];
             for (long long i = 0; i < len; ++i) {
                 typename Type::stored v = src[i * n];
                 const float f = Type::deliver(swap_each ? Type::swap(v) : v);
-                dst[i] = scaled ? f * factor : f;
+                dst[i] = out_value(scaled ? f * factor : f, out, k);
             }
         }
     }
@@ -385,7 +563,9 @@ void demultiplex(const typename Type::stored *chunk, int n, long long ntp, const
 // matrix, so values are taken and stored in the order memory holds them, with
 // no transposition; entries that are neighbours in the list and in the time
 // point (all channels in order, among others) are one loop the compiler
-// turns into vector code.
+// turns into vector code. The stores are plain ones: the matrix is written
+// in the order of its pages, each in the cache from its first touch, where
+// stores past the cache measured slower.
 template <typename Type, bool swap_each, bool scaled, bool adjacent>
 void gather(const typename Type::stored *chunk, int n, long long ntp, const Channels &c, const Matrix &out,
             long long at)
@@ -394,11 +574,11 @@ void gather(const typename Type::stored *chunk, int n, long long ntp, const Chan
     const int first = c.list[0] - 1;
     for (long long t = 0; t < ntp; ++t) {
         const typename Type::stored *row = chunk + t * n;
-        double *dst = out.values + (at + t) * count;
+        double *dst = out.values + (at + t) * out.pitch;
         for (int k = 0; k < count; ++k) {
             const typename Type::stored v = adjacent ? row[first + k] : row[c.list[k] - 1];
             const float f = Type::deliver(swap_each ? Type::swap(v) : v);
-            dst[k] = scaled ? f * c.factor[k] : f;
+            dst[k] = widen(scaled ? f * c.factor[k] : f, out.factors, k);
         }
     }
 }
@@ -437,21 +617,26 @@ void demultiplex_any(const typename Type::stored *chunk, int n, long long ntp, c
 // entries left over, unless they are a large part of the time point: then
 // one pass over the whole chunk is cheaper. Matrix reverses every value as
 // it takes it.
-bool swap_whole_chunk(const Channels &c, int n, const Rows &) { return 4 * (c.count % block_channels) >= n; }
+template <typename T>
+bool swap_whole_chunk(const Channels &c, int n, const RowsOf<T> &)
+{
+    return 4 * (c.count % block_channels) >= n;
+}
 
 bool swap_whole_chunk(const Channels &, int, const Matrix &) { return false; }
 
 // Stores zeros into entry k's time points `from` to `to` (not included).
-void zero_tail(const Channels &, const Rows &out, int k, long long from, long long to)
+template <typename T>
+void zero_tail(const Channels &, const RowsOf<T> &out, int k, long long from, long long to)
 {
     for (long long i = from; i < to; ++i)
-        out.buffers[k][i] = 0.0f;
+        out.buffers[k][i] = 0;
 }
 
-void zero_tail(const Channels &c, const Matrix &out, int k, long long from, long long to)
+void zero_tail(const Channels &, const Matrix &out, int k, long long from, long long to)
 {
     for (long long i = from; i < to; ++i)
-        out.values[i * c.count + k] = 0.0;
+        out.values[i * out.pitch + k] = 0.0;
 }
 
 // Time-multiplexed data: whole time points in chunks, each read at its own
@@ -483,7 +668,7 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
     const bool swap_chunk = swapped && swap_whole_chunk(c, n, out);
     const bool swap_each = swapped && !swap_chunk;
     const bool stream =
-        static_cast<long long>(c.count) * span.points * static_cast<long long>(sizeof(float)) >= stream_bytes;
+        static_cast<long long>(c.count) * span.points * static_cast<long long>(value_bytes(out)) >= stream_bytes;
 
     long long done = 0;
     long long values = 0;
@@ -516,6 +701,7 @@ int read_multiplexed(const header640 &h, const Channels &c, const Out &out, int 
 
 // A float buffer the values of entry k can be read into as they are stored.
 float *float_buffer(const Rows &out, int k) { return out.buffers[k]; }
+float *float_buffer(const DoubleRows &, int) { return nullptr; }
 float *float_buffer(const Matrix &, int) { return nullptr; }
 
 // Stores the `got` values of entry k read channel by channel; `in_place`
@@ -537,13 +723,24 @@ void store_channel(const Channels &c, const Rows &rows, int k, const typename Ty
 }
 
 template <typename Type>
+void store_channel(const Channels &c, const DoubleRows &rows, int k, const typename Type::stored *src, int got, bool)
+{
+    double *out = rows.buffers[k];
+    const float factor = c.factor[k];
+    for (int i = 0; i < got; ++i) {
+        const float f = Type::deliver(src[i]);
+        out[i] = widen(c.scaled ? f * factor : f, rows.factors, k);
+    }
+}
+
+template <typename Type>
 void store_channel(const Channels &c, const Matrix &matrix, int k, const typename Type::stored *src, int got, bool)
 {
     double *out = matrix.values + k;
     const float factor = c.factor[k];
     for (int i = 0; i < got; ++i) {
         const float f = Type::deliver(src[i]);
-        out[static_cast<long long>(i) * c.count] = c.scaled ? f * factor : f;
+        out[static_cast<long long>(i) * matrix.pitch] = widen(c.scaled ? f * factor : f, matrix.factors, k);
     }
 }
 
@@ -638,15 +835,28 @@ int read_blocks_any(const header640 &h, const Channels &c, const Out &out, int o
     return read_blocks<Int>(h, c, out, offset, npoints, file, storage.swapped, false);
 }
 
-// The reading of sq_read_data into either layout.
-template <typename Out>
-int read_any(const Out &out, const header640 &h, int nch, const int *chlist, int offset, int npoints, FILE *file)
+// The output with its count-dependent parts settled: a matrix's pitch.
+template <typename T>
+RowsOf<T> settled(const RowsOf<T> &out, const Channels &)
+{
+    return out;
+}
+
+Matrix settled(const Matrix &out, const Channels &c)
+{
+    return Matrix{out.values, out.pitch > 0 ? out.pitch : c.count, out.factors};
+}
+
+// The reading of sq_read_data into any of the outputs.
+template <typename Given>
+int read_any(const Given &given, const header640 &h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {
     if (!readable_type(h.data_type))
         return 0;
     Channels c;
-    if (!make_channels(c, h, out, nch, chlist, file))
+    if (!make_channels(c, h, given, nch, chlist, file))
         return 0;
+    const Given out = settled(given, c);
     if (h.rawfile == 1)
         set_scale(h, c);
     if (h.multiplexed_data == 1)
@@ -663,7 +873,7 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
                int swapped_code, int also_swapped)
 {
     Channels c;
-    const Rows out{buffers};
+    const Rows out{buffers, nullptr};
     if (!make_channels(c, h, out, nch, chlist, file))
         return 0;
     const bool swapped = h.data_type == swapped_code || h.data_type == also_swapped;
@@ -675,14 +885,30 @@ int read_typed(float **buffers, const header640 &h, int nch, const int *chlist, 
 int sq_read_data_ref(float **buffers, const header640 &h, int nch, const int *chlist, int offset, int npoints,
                      FILE *file)
 {
-    return read_any(Rows{buffers}, h, nch, chlist, offset, npoints, file);
+    return read_any(Rows{buffers, nullptr}, h, nch, chlist, offset, npoints, file);
 }
 
 int sq_read_data_matrix(double *matrix, const header640 &h, int nch, const int *chlist, int offset, int npoints,
                         FILE *file)
 {
-    return read_any(Matrix{matrix}, h, nch, chlist, offset, npoints, file);
+    return read_any(Matrix{matrix, 0, nullptr}, h, nch, chlist, offset, npoints, file);
 }
+
+namespace sq_read_detail {
+
+int read_double_rows(double *const *rows, const double *factors, const header640 &h, int nch, const int *chlist,
+                     int offset, int npoints, FILE *file)
+{
+    return read_any(DoubleRows{rows, factors}, h, nch, chlist, offset, npoints, file);
+}
+
+int read_double_columns(double *matrix, long long pitch, const double *factors, const header640 &h, int nch,
+                        const int *chlist, int offset, int npoints, FILE *file)
+{
+    return read_any(Matrix{matrix, pitch, factors}, h, nch, chlist, offset, npoints, file);
+}
+
+}  // namespace sq_read_detail
 
 int sq_read_data(float **buffers, header640 h, int nch, const int *chlist, int offset, int npoints, FILE *file)
 {

@@ -5,15 +5,19 @@
 #include "data/sq_recording.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/sq_lib_file.h"
@@ -22,6 +26,7 @@
 #include "support/rk_fair_lock.h"
 #include "support/rk_platform.h"
 #include "support/rk_stream.h"
+#include "support/sq_message.h"
 
 struct sq_recording {
     std::string path;
@@ -162,19 +167,28 @@ sq_status check(const sq_recording *r, const int *channels, std::size_t n, int o
     return held(r, channels, n, offset, npoints, result);
 }
 
-// Reads a checked request of at most SQ_MAX_READ_CHANNELS channels into the
-// rows of `buffers`, with the lock held by the caller.
-sq_status read_rows(const sq_recording *r, float **buffers, const int *channels, int n, int offset, int npoints,
-                    sq_result *result)
+// What a read of a checked request that delivered `got` of its `npoints`
+// time points ended with; a part of a request (below) counts `before` points
+// before its own, of the request's `total`.
+sq_status read_outcome(const sq_recording *r, const rk_read_error_scope &reads, int got, int npoints, sq_result *result,
+                       int before, int total)
 {
-    rk_read_error_scope reads;
-    const int got = sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
     if (reads.error() != 0)
         return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
     if (got != npoints)
         return fail(result, SQ_UNREADABLE, 0, "%s: %d of the %d time points asked for could be read", r->path.c_str(),
-                    got, npoints);
+                    before + got, total);
     return SQ_OK;
+}
+
+// Reads a checked request of at most SQ_MAX_READ_CHANNELS channels into the
+// rows of `buffers`, with the lock held by the caller.
+sq_status read_rows(const sq_recording *r, float **buffers, const int *channels, int n, int offset, int npoints,
+                    sq_result *result, int before, int total)
+{
+    rk_read_error_scope reads;
+    const int got = sq_read_data_ref(buffers, r->header, n, channels, offset, npoints, r->file);
+    return read_outcome(r, reads, got, npoints, result, before, total);
 }
 
 sq_status no_memory(const sq_recording *r, sq_result *result)
@@ -182,11 +196,175 @@ sq_status no_memory(const sq_recording *r, sq_result *result)
     return fail(result, SQ_NO_MEMORY, ENOMEM, "%s: not enough memory", r != nullptr ? r->path.c_str() : "");
 }
 
-// Values of one chunk of a double read: floats of the chunk's rows, at most
-// this many (1 MB), taken a span of time points at a time.
-constexpr std::size_t chunk_values = std::size_t(1) << 18;
+// Threads of a read. Less work than this per thread (bytes of the file and
+// of the result) is done sooner than more threads start; more threads than
+// `most_threads` gain nothing from the memory they share.
+constexpr long long bytes_per_thread = 4LL << 20;
+constexpr int most_threads = 64;
+constexpr int default_most = 4;
+
+// The threads a read of `bytes` over `npoints` time points is split across,
+// for a request of `threads`.
+int threads_for(int threads, long long bytes, int npoints)
+{
+    const long long gain = std::max(1LL, bytes / bytes_per_thread);
+    return static_cast<int>(std::max(
+        1LL, std::min({static_cast<long long>(sq_read_threads(threads)), gain, static_cast<long long>(npoints)})));
+}
+
+// Bytes of file data and of the result of a read: time-multiplexed, every
+// channel's values of the span are read.
+long long read_bytes(const sq_recording *r, std::size_t n, int npoints, int result_width)
+{
+    const header640 &h = r->header;
+    const long long width = std::max(1, storage_of(h.data_type).width);
+    const long long read = h.multiplexed_data == 1 ? std::max(h.nchan, 1) : static_cast<long long>(n);
+    return static_cast<long long>(npoints) * (read * width + static_cast<long long>(n) * result_width);
+}
+
+// One part of a read split across threads: its time points (from the
+// request's offset), what it ended with, the time points it delivered and
+// the messages it sent, which the calling thread passes on.
+struct Part {
+    int first = 0;
+    int count = 0;
+    sq_status status = SQ_OK;
+    int delivered = 0;
+    sq_result result{};
+    std::vector<std::pair<sq_message_kind, std::string>> messages;
+
+    static void keep(sq_message_kind kind, const char *text, void *context) noexcept
+    {
+        try {
+            static_cast<Part *>(context)->messages.emplace_back(kind, text);
+        } catch (...) {
+            // Out of memory: the message is dropped, the read goes on.
+        }
+    }
+};
+
+// Makes the pages of rows `first` to `end` - 1 of a channel-major result
+// (`count` values of `size` bytes from `out` on, rows `pitch` values apart)
+// present for writing without changing what they hold: each page's first
+// byte of the span is read and written back. Threads that split a read by
+// time share the pages of every row; each faulting in its own rows first
+// spreads that work over the threads instead of queueing them on it.
+void fault_in_rows(unsigned char *out, std::size_t pitch, std::size_t size, std::size_t count, std::size_t first,
+                   std::size_t end)
+{
+    constexpr std::size_t page = 4096;
+    const std::size_t bytes = count * size;
+    for (std::size_t k = first; k < end && bytes > 0; ++k) {
+        volatile unsigned char *row = out + k * pitch * size;
+        for (std::size_t at = 0; at < bytes; at += page)
+            row[at] = row[at];
+        row[bytes - 1] = row[bytes - 1];
+    }
+}
+
+// No preparation before a read.
+struct Unprepared {
+    void operator()(int, int) const {}
+};
+
+// Runs `body(first, count, result, delivered)` over time points 0 to
+// npoints - 1 of a request in `parts` consecutive parts, each on a thread of
+// its own (the first on the calling thread, under the hold of the lock the
+// caller took), after `prepare(part, parts)` of every part has run. What
+// the caller sees is what one thread reading the parts in order would give:
+// the messages of the parts up to the first that fails, that part's
+// failure, and in `delivered` the time points before its end.
+template <typename Body, typename Prepare = Unprepared>
+sq_status run_parts(int parts, int npoints, sq_result *result, int *delivered, const Body &body,
+                    const Prepare &prepare = Prepare())
+{
+    int got = npoints;
+    if (delivered == nullptr)
+        delivered = &got;
+    std::vector<Part> part;
+    std::vector<std::thread> threads;
+    try {
+        if (parts > 1) {
+            part.resize(static_cast<std::size_t>(parts));
+            threads.reserve(static_cast<std::size_t>(parts - 1));
+        }
+    } catch (...) {
+        parts = 1;
+    }
+    if (parts <= 1) {
+        *delivered = npoints;
+        return body(0, npoints, result, delivered);
+    }
+    for (int i = 0; i < parts; ++i) {
+        part[i].first = static_cast<int>(static_cast<long long>(npoints) * i / parts);
+        part[i].count = static_cast<int>(static_cast<long long>(npoints) * (i + 1) / parts) - part[i].first;
+        part[i].delivered = part[i].count;
+    }
+    // Every part on a thread of its own prepares (by its index), then waits
+    // until the others have prepared too, then reads. A part no thread could
+    // be had for is read afterwards on this thread, unprepared: the others
+    // may be writing where its preparation would touch.
+    std::atomic<int> prepared{0};
+    std::atomic<int> waiting_for{parts};
+    const auto run = [&](Part &p, bool prepares) {
+        const sq_message_scope scope(&Part::keep, &p);
+        if (prepares) {
+            prepare(static_cast<int>(&p - part.data()), parts);
+            prepared.fetch_add(1);
+            while (prepared.load() < waiting_for.load())
+                std::this_thread::yield();
+        }
+        p.status = body(p.first, p.count, &p.result, &p.delivered);
+    };
+    std::vector<char> inline_parts(static_cast<std::size_t>(parts), 0);
+    int started = 1;
+    for (int i = 1; i < parts; ++i) {
+        try {
+            threads.emplace_back(run, std::ref(part[i]), true);
+            ++started;
+        } catch (...) {
+            inline_parts[i] = 1;  // no thread to be had: this thread reads it
+        }
+    }
+    waiting_for.store(started);
+    run(part[0], true);
+    for (int i = 1; i < parts; ++i)
+        if (inline_parts[i])
+            run(part[i], false);
+    for (std::thread &t : threads)
+        t.join();
+    *delivered = npoints;
+    for (const Part &p : part) {
+        for (const auto &[kind, text] : p.messages)
+            sq_message(kind, "%s", text.c_str());
+        if (p.status != SQ_OK || p.delivered != p.count) {
+            *delivered = p.first + p.delivered;
+            if (result != nullptr)
+                *result = p.result;
+            if (p.status != SQ_OK)
+                return p.status;
+            break;
+        }
+    }
+    return SQ_OK;
+}
 
 }  // namespace
+
+int sq_read_threads(int threads)
+{
+    if (threads > 0)
+        return std::min(threads, most_threads);
+    std::string text;
+    if (rk_environment("MEGREAD_THREADS", text)) {
+        char *end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (errno == 0 && end != text.c_str() && *end == '\0' && value >= 1)
+            return static_cast<int>(std::min<long>(value, most_threads));
+    }
+    return std::max(1, std::min(default_most, rk_processor_count()));
+}
 
 // rk_fopen_regular gives EINVAL for anything that is not a regular file or
 // a folder.
@@ -375,27 +553,7 @@ sq_status sq_recording_check(const sq_recording *r, const int *channels, std::si
 }
 
 sq_status sq_recording_read_floats(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
-                                   float *out, sq_result *result)
-{
-    std::shared_lock<rk_fair_lock> shared(r->lock);
-    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
-        return status;
-    if (check(r, channels, n, offset, npoints, result) != SQ_OK)
-        return result != nullptr ? result->status : SQ_BAD_REQUEST;
-    float *buffers[SQ_MAX_READ_CHANNELS];
-    for (std::size_t first = 0; first < n && npoints > 0; first += SQ_MAX_READ_CHANNELS) {
-        const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
-        for (int k = 0; k < count; ++k)
-            buffers[k] = out + (first + k) * static_cast<std::size_t>(npoints);
-        const sq_status status = read_rows(r, buffers, channels + first, count, offset, npoints, result);
-        if (status != SQ_OK)
-            return status;
-    }
-    return ok(result);
-}
-
-sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
-                                    double *out, sq_order order, const double *factors, sq_result *result)
+                                   float *out, sq_result *result, int threads)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
     if (const sq_status status = open_and_same(r, result); status != SQ_OK)
@@ -404,63 +562,111 @@ sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, 
         return result != nullptr ? result->status : SQ_BAD_REQUEST;
     if (n == 0 || npoints == 0)
         return ok(result);
-    // Time-multiplexed samples are read a span of time points of every
-    // channel at a time, as they lie in the file; channel by channel, a
-    // channel's block at a time.
-    const std::size_t group = r->header.multiplexed_data == 1 ? SQ_MAX_READ_CHANNELS : 1;
-    std::vector<float> chunk;
-    float *buffers[SQ_MAX_READ_CHANNELS];
-    const std::size_t rows = std::min<std::size_t>(n, group);
-    const int step = static_cast<int>(
-        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(npoints), chunk_values / rows)));
-    try {
-        chunk.resize(rows * static_cast<std::size_t>(step));
-    } catch (...) {
-        return no_memory(r, result);
-    }
-    for (std::size_t first = 0; first < n; first += group) {
-        const int count = static_cast<int>(std::min<std::size_t>(group, n - first));
-        for (int done = 0; done < npoints; done += step) {
-            const int m = std::min(step, npoints - done);
-            for (int k = 0; k < count; ++k)
-                buffers[k] = chunk.data() + static_cast<std::size_t>(k) * m;
-            const sq_status status = read_rows(r, buffers, channels + first, count, offset + done, m, result);
-            if (status != SQ_OK)
-                return status;
-            for (int k = 0; k < count; ++k) {
-                const std::size_t row = first + k;
-                const float *values = buffers[k];
-                if (order == SQ_CHANNEL_MAJOR) {
-                    double *to = out + row * npoints + done;
-                    if (factors != nullptr)
-                        for (int t = 0; t < m; ++t)
-                            to[t] = static_cast<double>(values[t]) * factors[row];
-                    else
-                        for (int t = 0; t < m; ++t)
-                            to[t] = values[t];
-                } else {
-                    double *to = out + static_cast<std::size_t>(done) * n + row;
-                    const double factor = factors != nullptr ? factors[row] : 1.0;
-                    for (int t = 0; t < m; ++t)
-                        to[t * n] = factors != nullptr ? static_cast<double>(values[t]) * factor : values[t];
-                }
+    const int parts = threads_for(threads, read_bytes(r, n, npoints, sizeof(float)), npoints);
+    const sq_status status = run_parts(
+        parts, npoints, result, nullptr,
+        [&](int from, int m, sq_result *outcome, int *) {
+            float *buffers[SQ_MAX_READ_CHANNELS];
+            for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
+                const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
+                for (int k = 0; k < count; ++k)
+                    buffers[k] = out + (first + k) * static_cast<std::size_t>(npoints) + from;
+                const sq_status status =
+                    read_rows(r, buffers, channels + first, count, offset + from, m, outcome, from, npoints);
+                if (status != SQ_OK)
+                    return status;
             }
-        }
-    }
-    return ok(result);
+            return SQ_OK;
+        },
+        [&](int i, int all) {
+            fault_in_rows(reinterpret_cast<unsigned char *>(out), static_cast<std::size_t>(npoints), sizeof(float),
+                          static_cast<std::size_t>(npoints), n * i / all, n * (i + 1) / all);
+        });
+    return status != SQ_OK ? status : ok(result);
 }
 
-sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels, int n, int offset, int npoints,
-                                      double *matrix, sq_result *result)
+sq_status sq_recording_read_doubles(const sq_recording *r, const int *channels, std::size_t n, int offset, int npoints,
+                                    double *out, sq_order order, const double *factors, sq_result *result, int threads)
+{
+    const std::size_t pitch = order == SQ_CHANNEL_MAJOR ? static_cast<std::size_t>(std::max(npoints, 0)) : n;
+    return sq_recording_read_doubles_strided(r, channels, n, offset, npoints, out, pitch, order, factors, result,
+                                             threads);
+}
+
+sq_status sq_recording_read_doubles_strided(const sq_recording *r, const int *channels, std::size_t n, int offset,
+                                            int npoints, double *out, std::size_t pitch, sq_order order,
+                                            const double *factors, sq_result *result, int threads)
 {
     std::shared_lock<rk_fair_lock> shared(r->lock);
     if (const sq_status status = open_and_same(r, result); status != SQ_OK)
         return status;
-    rk_read_error_scope reads;
-    sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
-    if (reads.error() != 0)
-        return fail(result, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(), std::strerror(reads.error()));
-    return ok(result);
+    if (check(r, channels, n, offset, npoints, result) != SQ_OK)
+        return result != nullptr ? result->status : SQ_BAD_REQUEST;
+    if (n == 0 || npoints == 0)
+        return ok(result);
+    const int parts = threads_for(threads, read_bytes(r, n, npoints, sizeof(double)), npoints);
+    const auto read = [&](int from, int m, sq_result *outcome, int *) {
+        double *rows[SQ_MAX_READ_CHANNELS];
+        for (std::size_t first = 0; first < n; first += SQ_MAX_READ_CHANNELS) {
+            const int count = static_cast<int>(std::min<std::size_t>(SQ_MAX_READ_CHANNELS, n - first));
+            const double *scale = factors != nullptr ? factors + first : nullptr;
+            rk_read_error_scope reads;
+            int got;
+            if (order == SQ_CHANNEL_MAJOR) {
+                for (int k = 0; k < count; ++k)
+                    rows[k] = out + (first + k) * pitch + from;
+                got = sq_read_detail::read_double_rows(rows, scale, r->header, count, channels + first, offset + from,
+                                                       m, r->file);
+            } else {
+                got = sq_read_detail::read_double_columns(out + static_cast<std::size_t>(from) * pitch + first,
+                                                          static_cast<long long>(pitch), scale, r->header, count,
+                                                          channels + first, offset + from, m, r->file);
+            }
+            const sq_status status = read_outcome(r, reads, got, m, outcome, from, npoints);
+            if (status != SQ_OK)
+                return status;
+        }
+        return SQ_OK;
+    };
+    const sq_status status =
+        order == SQ_CHANNEL_MAJOR
+            ? run_parts(parts, npoints, result, nullptr, read,
+                        [&](int i, int all) {
+                            fault_in_rows(reinterpret_cast<unsigned char *>(out), pitch, sizeof(double),
+                                          static_cast<std::size_t>(npoints), n * i / all, n * (i + 1) / all);
+                        })
+            : run_parts(parts, npoints, result, nullptr, read);
+    return status != SQ_OK ? status : ok(result);
+}
+
+sq_status sq_recording_read_as_stored(const sq_recording *r, const int *channels, int n, int offset, int npoints,
+                                      double *matrix, sq_result *result, int threads, int *delivered)
+{
+    std::shared_lock<rk_fair_lock> shared(r->lock);
+    if (const sq_status status = open_and_same(r, result); status != SQ_OK)
+        return status;
+    // A request within the recording and the file is split across threads;
+    // any other the sample reader's own rules serve, on this thread.
+    const bool within = n > 0 && n <= SQ_MAX_READ_CHANNELS && npoints > 0 &&
+                        check(r, channels, static_cast<std::size_t>(n), offset, npoints, nullptr) == SQ_OK;
+    const int parts = within ? threads_for(threads, read_bytes(r, n, npoints, sizeof(double)), npoints) : 1;
+    int got = 0;
+    const sq_status status =
+        run_parts(parts, npoints, result, &got, [&](int from, int m, sq_result *outcome, int *part_got) {
+            rk_read_error_scope reads;
+            if (within)
+                *part_got = sq_read_detail::read_double_columns(matrix + static_cast<std::size_t>(from) * n, n, nullptr,
+                                                                r->header, n, channels, offset + from, m, r->file);
+            else
+                *part_got = sq_read_data_matrix(matrix, r->header, n, channels, offset, npoints, r->file);
+            if (reads.error() != 0)
+                return fail(outcome, SQ_READ_FAILED, reads.error(), "%s: %s", r->path.c_str(),
+                            std::strerror(reads.error()));
+            return SQ_OK;
+        });
+    if (delivered != nullptr)
+        *delivered = std::max(0, std::min(got, npoints));
+    return status != SQ_OK ? status : ok(result);
 }
 
 sq_status sq_recording_read_rows_as_stored(const sq_recording *r, float **buffers, int n, const int *channels,

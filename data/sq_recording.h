@@ -142,12 +142,23 @@ sq_status sq_recording_check(const sq_recording *recording, const int *channels,
 // The first check of sq_recording_check alone: the samples have a reader.
 sq_status sq_recording_check_readable(const sq_recording *recording, sq_result *result);
 
+// The threads a read is split across for a request of `threads`: `threads`
+// itself when above 0 (at most 64); for 0 the default, the whole number
+// MEGREAD_THREADS holds when it is 1 or more, else the processors this
+// process may run on, at most 4. A read takes at most one thread per 4 MiB
+// of its file data and result, and one thread for a small read.
+int sq_read_threads(int threads);
+
 // Reads a checked request, scaled to physical units as the sample reader
 // scales raw data: channel k at out + k * npoints. On a failure `out` is left
 // unspecified. Each read is made at its own position: reads of one recording
-// from several threads run at the same time.
+// from several threads run at the same time. A read of many points is split
+// into consecutive spans of time points read side by side on `threads`
+// threads (sq_read_threads), under the one hold of the recording's lock the
+// call takes; its messages, result and failure are those of one thread
+// reading the spans in order (the messages reach the calling thread's sink).
 sq_status sq_recording_read_floats(const sq_recording *recording, const int *channels, std::size_t n, int offset,
-                                   int npoints, float *out, sq_result *result);
+                                   int npoints, float *out, sq_result *result, int threads = 0);
 
 // Where value t of channel k goes among doubles: channel-major (channel k's
 // npoints values together: out[k * npoints + t], NumPy's C order and MNE's
@@ -159,14 +170,26 @@ enum sq_order { SQ_CHANNEL_MAJOR, SQ_COLUMN_MAJOR };
 // times factors[k] when `factors` is not null. The value of each sample is
 // the float sq_recording_read_floats gives, as a double, times the factor.
 sq_status sq_recording_read_doubles(const sq_recording *recording, const int *channels, std::size_t n, int offset,
-                                    int npoints, double *out, sq_order order, const double *factors, sq_result *result);
+                                    int npoints, double *out, sq_order order, const double *factors, sq_result *result,
+                                    int threads = 0);
+// The same into a part of a larger array: channel-major, row k from
+// out + k * pitch on (pitch at least npoints); column-major, time point t
+// from out + t * pitch on (pitch at least n).
+sq_status sq_recording_read_doubles_strided(const sq_recording *recording, const int *channels, std::size_t n,
+                                            int offset, int npoints, double *out, std::size_t pitch, sq_order order,
+                                            const double *factors, sq_result *result, int threads = 0);
 
 // The plug-in's read: the sample reader's own rules and messages, nothing
 // checked beforehand, n x npoints doubles column-major into `matrix`, what
-// it leaves unread as it was. Gives SQ_OK, SQ_READ_FAILED when a read of the
-// file fails, or SQ_CLOSED.
+// it leaves unread as it was. `delivered` (when not null) receives the
+// columns written from the first on: those from `delivered` to npoints - 1
+// may hold what they held before (zeros after a short read). Gives SQ_OK,
+// SQ_READ_FAILED when a read of the file fails, or SQ_CLOSED. A request
+// within the recording and the file is split across `threads` threads as
+// sq_recording_read_floats splits it.
 sq_status sq_recording_read_as_stored(const sq_recording *recording, const int *channels, int n, int offset,
-                                      int npoints, double *matrix, sq_result *result);
+                                      int npoints, double *matrix, sq_result *result, int threads = 0,
+                                      int *delivered = nullptr);
 // The same into the float rows `buffers` (buffers[k] for channels[k]), as
 // sq_read_data fills them.
 sq_status sq_recording_read_rows_as_stored(const sq_recording *recording, float **buffers, int n, const int *channels,

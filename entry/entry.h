@@ -18,8 +18,9 @@ int biomagreader(header640 *header, char *path);
 // otherwise: unread samples stay as they were.
 int biomagreaderdata(float **buffers, int n, int *list, int offset, int npoints, char *path);
 // The same into `matrix`, n x npoints doubles column by column (MATLAB's
-// order), as sq_read_data_matrix fills it; what it leaves unread stays as it
-// was. Puts the header's nchan into `nchan` and returns -2, reading nothing,
+// order), as sq_read_data_matrix fills it, on several threads for a large
+// read, with zeros where it delivers nothing: on 0 every element is written.
+// Puts the header's nchan into `nchan` and returns -2, reading nothing,
 // when an entry of `list` lies outside 1 to nchan of a header that
 // describes channels (nchan 1 to 640).
 int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int npoints, char *path, int *nchan);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "data/sq_lib_file.h"
 #include "data/sq_recording.h"
@@ -212,9 +214,11 @@ Outcome read_samples(const mxArray *const prhs[])
             outcome.fail(sq_error_id::read_failed, "%s", read_failed);
         return outcome;
     }
-    // The samples go straight into the result, which the host made zero:
-    // points the reader cannot fill stay 0.
-    mxArray *matrix = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(npoints), mxREAL);
+    // The samples go straight into the result, which the host leaves
+    // unwritten (zeroing it would cost as much as the read): the read writes
+    // every element, 0 where the reader delivers nothing.
+    mxArray *matrix = mxCreateUninitNumericMatrix(static_cast<std::size_t>(n), static_cast<std::size_t>(npoints),
+                                                  mxDOUBLE_CLASS, mxREAL);
     int nchan = 0;
     int read = 0;
     // An empty list: nothing to read, but the file must exist.
@@ -238,6 +242,33 @@ Outcome read_samples(const mxArray *const prhs[])
     }
     outcome.matrix = matrix;
     return outcome;
+}
+
+// Writes `count` zeros from `values` on, a large block on the library's
+// threads of a read (they call nothing of the host's).
+void zero_fill(double *values, std::size_t count)
+{
+    constexpr std::size_t per_thread = std::size_t(1) << 20;  // doubles: 8 MiB
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(sq_read_threads(0), count / per_thread));
+    std::vector<std::thread> threads;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= parts; ++i) {
+        const std::size_t end = count * i / parts;
+        bool started = false;
+        if (i < parts) {
+            try {
+                threads.emplace_back([=] { std::fill(values + first, values + end, 0.0); });
+                started = true;
+            } catch (...) {
+                // No thread to be had: this one writes the part.
+            }
+        }
+        if (!started)
+            std::fill(values + first, values + end, 0.0);
+        first = end;
+    }
+    for (std::thread &t : threads)
+        t.join();
 }
 
 // The recording at `path` for the plug-in's reads, or null when it is no
@@ -274,11 +305,14 @@ int biomagreaderdata_matrix(double *matrix, int n, int *list, int offset, int np
     // unrecognised file) gives zeros and the reader's message.
     bool described = h.nchan >= 1 && h.nchan <= SQ_MAX_CHANNELS;
     sq_status status = SQ_OK;
+    int delivered = 0;
     if (described && std::any_of(list, list + n, [&](int c) { return c < 1 || c > h.nchan; }))
         status = SQ_BAD_REQUEST;
     else if (npoints > 0)
-        status = sq_recording_read_as_stored(recording, list, n, offset, npoints, matrix, nullptr);
+        status = sq_recording_read_as_stored(recording, list, n, offset, npoints, matrix, nullptr, 0, &delivered);
     sq_recording_free(recording);
+    if (status == SQ_OK && npoints > delivered)
+        zero_fill(matrix + static_cast<std::size_t>(delivered) * n, static_cast<std::size_t>(npoints - delivered) * n);
     return status == SQ_OK ? 0 : status == SQ_BAD_REQUEST ? -2 : -1;
 }
 

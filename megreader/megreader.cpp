@@ -471,7 +471,7 @@ megreader_status megreader_read_floats(const megreader_recording *recording, con
     try {
         sq_result library;
         const sq_status status =
-            sq_recording_read_floats(recording->recording, channels, n, offset, npoints, out, &library);
+            sq_recording_read_floats(recording->recording, channels, n, offset, npoints, out, &library, threads);
         return from_library(result, status, library);
     } catch (...) {
         return caught(result, "megreader_read_floats");
@@ -495,7 +495,7 @@ megreader_status megreader_read_doubles(const megreader_recording *recording, co
         sq_result library;
         const sq_status status = sq_recording_read_doubles(
             recording->recording, channels, n, offset, npoints, out,
-            order == MEGREADER_COLUMN_MAJOR ? SQ_COLUMN_MAJOR : SQ_CHANNEL_MAJOR, factors, &library);
+            order == MEGREADER_COLUMN_MAJOR ? SQ_COLUMN_MAJOR : SQ_CHANNEL_MAJOR, factors, &library, threads);
         return from_library(result, status, library);
     } catch (...) {
         return caught(result, "megreader_read_doubles");

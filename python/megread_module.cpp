@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -26,10 +27,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "data/sq_recording.h"
 #include "geometry/sq_lib_general.h"
@@ -433,12 +430,12 @@ Request check_request(const Recording &recording, const Channels &channels, cons
 
 // Whether a signal handler of Python's (Ctrl-C's KeyboardInterrupt) has
 // raised while a read runs without the GIL: looked at between the pieces of
-// the read, at most every 20 ms, and only on the main thread, the one
-// Python runs its handlers on.
+// the read, after the first piece and then at most every 20 ms, and only on
+// the main thread, the one Python runs its handlers on.
 class Interrupts {
 public:
     // With the GIL held.
-    Interrupts() : main_(on_main_thread()), last_(std::chrono::steady_clock::now()) {}
+    Interrupts() : main_(on_main_thread()), last_(std::chrono::steady_clock::now() - std::chrono::milliseconds(20)) {}
 
     // With the GIL released: true once a handler raised, its exception kept.
     bool raised()
@@ -472,101 +469,72 @@ private:
     std::optional<py::error_already_set> error_;
 };
 
-// A read is made in pieces of about this much file data, so that Ctrl-C
-// stops it within one piece's time even on slow storage...
-constexpr std::size_t piece_bytes = std::size_t(1) << 20;
-// ... and at most this many values (256 KiB of doubles, which stay in the
-// cache) of a piece that goes through a buffer of its own.
-constexpr std::size_t piece_values = std::size_t(1) << 15;
+// A read is made in pieces of about this many bytes of file data and result
+// for each of its threads, so that Ctrl-C stops it within one piece's time
+// even on slow storage: 4 MiB on one thread; on several, 16 MiB each, enough
+// for each of them to gain.
+constexpr std::size_t piece_bytes = std::size_t(4) << 20;
+constexpr std::size_t thread_piece_bytes = std::size_t(16) << 20;
 
 // Reads a checked request into `values` as the library's double reader
 // does, in pieces, looking at `interrupts` between them; stops at the first
 // failure or interrupt. Channel by channel, a piece is rows over the whole
-// span, or one row over part of it: their doubles lie together in `values`,
-// which the library fills straight. Time-multiplexed, where a span of time
+// span, or one row over part of it; time-multiplexed, where a span of time
 // points is read for all channels at once, a piece is every row over part of
-// the span, read into a buffer of the piece's own and streamed into its rows.
-// Copies `count` doubles into a result, past the cache where the processor
-// can (the result is not read again soon, and its lines need not be
-// fetched before they are written).
-void copy_past_cache(double *to, const double *from, std::size_t count)
-{
-#if defined(__SSE2__)
-    std::size_t i = 0;
-    if (reinterpret_cast<std::uintptr_t>(to) % 16 != 0 && count > 0) {
-        to[0] = from[0];
-        i = 1;
-    }
-    for (; i + 2 <= count; i += 2)
-        _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
-    for (; i < count; ++i)
-        to[i] = from[i];
-#else
-    std::memcpy(to, from, count * sizeof(double));
-#endif
-}
-
+// the span. Either way the library writes each piece straight into its
+// place in `values`, on `threads` threads (0: the library's default).
 sq_status read_in_pieces(const Recording &recording, const Request &request, double *values, const double *factors,
-                         Interrupts &interrupts, sq_result *result)
+                         int threads, Interrupts &interrupts, sq_result *result)
 {
     const std::size_t n = request.numbers.size();
     const std::size_t width = request.width();
     const int start = static_cast<int>(request.start);
     const sq_layout layout = sq_recording_layout(&recording);
     const std::size_t value_width = static_cast<std::size_t>(std::max(layout.value_width, 1));
-    const auto read = [&](std::size_t first, std::size_t rows, std::size_t from, std::size_t points, double *out) {
-        return sq_recording_read_doubles(&recording, request.numbers.data() + first, rows,
-                                         start + static_cast<int>(from), static_cast<int>(points), out,
-                                         SQ_CHANNEL_MAJOR, factors != nullptr ? factors + first : nullptr, result);
+    const int used = sq_read_threads(threads);
+    const std::size_t piece = used > 1 ? thread_piece_bytes * static_cast<std::size_t>(used) : piece_bytes;
+    const auto read = [&](std::size_t first, std::size_t rows, std::size_t from, std::size_t points) {
+        return sq_recording_read_doubles_strided(&recording, request.numbers.data() + first, rows,
+                                                 start + static_cast<int>(from), static_cast<int>(points),
+                                                 values + first * width + from, width, SQ_CHANNEL_MAJOR,
+                                                 factors != nullptr ? factors + first : nullptr, result, used);
     };
-    if (n == 0 || width == 0 || n * width * value_width <= piece_bytes)
-        return read(0, n, 0, width, values);
+    const std::size_t result_width = sizeof(double);
+    if (n == 0 || width == 0 || n * width * (value_width + result_width) <= piece)
+        return read(0, n, 0, width);
     if (layout.multiplexed != 1) {
-        const std::size_t row_bytes = width * value_width;
-        const std::size_t rows = std::max<std::size_t>(1, piece_bytes / row_bytes);
-        const std::size_t points = rows > 1 ? width : std::max<std::size_t>(1, piece_bytes / value_width);
+        const std::size_t row_bytes = width * (value_width + result_width);
+        const std::size_t rows = std::max<std::size_t>(1, piece / row_bytes);
+        const std::size_t points = rows > 1 ? width : std::max<std::size_t>(1, piece / (value_width + result_width));
         for (std::size_t first = 0; first < n; first += rows)
             for (std::size_t from = 0; from < width; from += points) {
-                const std::size_t count = std::min(rows, n - first);
-                const std::size_t m = std::min(points, width - from);
-                const sq_status status = read(first, count, from, m, values + first * width + from);
+                const sq_status status = read(first, std::min(rows, n - first), from, std::min(points, width - from));
                 if (status != SQ_OK || interrupts.raised())
                     return status;
             }
         return SQ_OK;
     }
-    const std::size_t point_bytes = static_cast<std::size_t>(std::max(layout.stride, 1LL)) * value_width;
-    const std::size_t points =
-        std::max<std::size_t>(1, std::min(piece_bytes / point_bytes, n == 1 ? width : piece_values / n));
-    std::vector<double> piece(n == 1 ? 0 : n * std::min(points, width));
-    sq_status status = SQ_OK;
-    for (std::size_t from = 0; from < width && status == SQ_OK; from += points) {
-        const std::size_t m = std::min(points, width - from);
-        if (n == 1) {
-            status = read(0, 1, from, m, values + from);
-        } else {
-            status = read(0, n, from, m, piece.data());
-            for (std::size_t k = 0; k < n && status == SQ_OK; ++k)
-                copy_past_cache(values + k * width + from, piece.data() + k * m, m);
-        }
-        if (interrupts.raised())
-            break;
+    const std::size_t point_bytes =
+        static_cast<std::size_t>(std::max(layout.stride, 1LL)) * value_width + n * result_width;
+    const std::size_t points = std::max<std::size_t>(1, piece / point_bytes);
+    for (std::size_t from = 0; from < width; from += points) {
+        const sq_status status = read(0, n, from, std::min(points, width - from));
+        if (status != SQ_OK || interrupts.raised())
+            return status;
     }
-#if defined(__SSE2__)
-    _mm_sfence();  // the streamed stores before anyone reads the result
-#endif
-    return status;
+    return SQ_OK;
 }
 
 // Reads a checked request into `values`, rows of width() doubles, row k
 // times factors[k] when `factors` is given, without the GIL: reads of one
 // recording from several threads run at once. A KeyboardInterrupt (or
 // whatever a signal handler raises) on the main thread stops the read
-// between its pieces and is raised. With a `gate`, the read holds it shared
-// from its first piece to its last, so that a close waits for the whole
-// read; it is entered with the GIL still held when that needs no wait, so
-// a read begun before a close is under way when the close starts.
-void read_values(const Recording &recording, const Request &request, double *values, const double *factors,
+// between its pieces and is raised. The read runs on `threads` threads (0:
+// the library's default). With a `gate`, the read holds it shared from its
+// first piece to its last, so that a close waits for the whole read; it is
+// entered with the GIL still held when that needs no wait, so a read begun
+// before a close is under way when the close starts.
+void read_values(const Recording &recording, const Request &request, double *values, const double *factors, int threads,
                  rk_fair_lock *gate = nullptr)
 {
     Messages messages;
@@ -579,7 +547,7 @@ void read_values(const Recording &recording, const Request &request, double *val
         const std::shared_lock<rk_fair_lock> held =
             gate != nullptr ? std::shared_lock<rk_fair_lock>(*gate, std::adopt_lock) : std::shared_lock<rk_fair_lock>();
         const sq_message_scope scope(&Messages::receive, &messages);
-        return read_in_pieces(recording, request, values, factors, interrupts, &result);
+        return read_in_pieces(recording, request, values, factors, threads, interrupts, &result);
     });
     messages.emit();
     interrupts.raise_pending();
@@ -587,13 +555,50 @@ void read_values(const Recording &recording, const Request &request, double *val
         throw_failure(recording, result);
 }
 
+// A new rows x width float64 array whose values the read writes: memory
+// of the library's for large results (in huge pages where the system has
+// them, so that writing it the first time costs no fault per 4 KiB page),
+// released when the array is.
+py::array_t<double> new_result(std::size_t rows, std::size_t width)
+{
+    constexpr std::size_t large = std::size_t(2) << 20;
+    const std::size_t bytes = rows * width * sizeof(double);
+    if (rows == 0 || width == 0 || bytes / rows / width != sizeof(double) || bytes < large)
+        return py::array_t<double>({rows, width});
+    void *memory = rk_alloc_large(bytes);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    struct Block {
+        void *memory;
+        std::size_t bytes;
+    };
+    Block *block = new (std::nothrow) Block{memory, bytes};
+    if (block == nullptr) {
+        rk_free_large(memory, bytes);
+        throw std::bad_alloc();
+    }
+    const auto release = [](void *p) {
+        Block *b = static_cast<Block *>(p);
+        rk_free_large(b->memory, b->bytes);
+        delete b;
+    };
+    py::capsule owner;
+    try {
+        owner = py::capsule(block, release);
+    } catch (...) {
+        release(block);
+        throw;
+    }
+    return py::array_t<double>({rows, width}, static_cast<double *>(memory), owner);
+}
+
 // Samples of a request of an open recording as a new array.
 py::array_t<double> samples(const Recording &recording, const Channels &channels, const Start &start, const Stop &stop,
-                            rk_fair_lock *gate = nullptr)
+                            int threads, rk_fair_lock *gate = nullptr)
 {
     const Request request = check_request(recording, channels, start, stop);
-    py::array_t<double> out({request.numbers.size(), request.width()});
-    read_values(recording, request, out.mutable_data(), nullptr, gate);
+    py::array_t<double> out = new_result(request.numbers.size(), request.width());
+    read_values(recording, request, out.mutable_data(), nullptr, threads, gate);
     return out;
 }
 
@@ -614,14 +619,24 @@ void samples_into(const Recording &recording, py::array out, const Channels &cha
                               std::to_string(out.shape(1)) + ")");
     if (factors.ndim() != 1 || static_cast<std::size_t>(factors.shape(0)) != rows)
         throw py::value_error(name + ": read_into needs one factor per channel (" + std::to_string(rows) + ")");
-    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data(), gate);
+    read_values(recording, request, static_cast<double *>(out.mutable_data()), factors.data(), 0, gate);
 }
 
 py::dict read_header(const py::object &path, bool all_entries) { return header_dict(*open(path), all_entries); }
 
-py::array_t<double> read_samples(const py::object &path, const Channels &channels, const Start &start, const Stop &stop)
+// A number of threads: a whole number of 0 or more (0: the library's default).
+int thread_count(long long threads)
 {
-    return samples(*open(path), channels, start, stop);
+    if (threads < 0)
+        throw py::value_error("threads must be 0 (the default) or more, not " + std::to_string(threads));
+    return static_cast<int>(std::min<long long>(threads, 1 << 20));
+}
+
+py::array_t<double> read_samples(const py::object &path, const Channels &channels, const Start &start, const Stop &stop,
+                                 long long threads)
+{
+    const int count = thread_count(threads);
+    return samples(*open(path), channels, start, stop, count);
 }
 
 // A file's identity as Python holds it: (device, file number, size,
@@ -701,9 +716,9 @@ public:
     py::list segments() { return span_list(recording(), false); }
     py::list trials() { return span_list(recording(), true); }
 
-    py::array_t<double> read(const Channels &channels, const Start &start, const Stop &stop)
+    py::array_t<double> read(const Channels &channels, const Start &start, const Stop &stop, long long threads)
     {
-        return samples(recording(), channels, start, stop, &gate_);
+        return samples(recording(), channels, start, stop, thread_count(threads), &gate_);
     }
 
     void read_into(py::array out, const Channels &channels, const Start &start, const Stop &stop,
@@ -822,7 +837,7 @@ its table, a text cut) are RuntimeWarnings; nothing goes to standard error.
 Raises FileNotFoundError (or another OSError) when the file cannot be
 opened, ValueError when it is not a recording of a recognised format.)");
     m.def("read_samples", &read_samples, py::arg("path"), py::arg("channels") = py::none(), py::arg("start") = 0,
-          py::arg("stop") = py::none(),
+          py::arg("stop") = py::none(), py::kw_only(), py::arg("threads") = 0,
           R"(Reads samples of the recording at `path` as a float64 array.
 
 The result has shape (len(channels), stop - start): row k holds channel
@@ -838,8 +853,15 @@ recording, and when the samples cannot be read (a storage type without a
 reader, a file cut short, before anything is allocated for the result),
 TypeError for channels, start or stop that are not whole numbers (ints, or
 numpy's integers; a float is never cut to one). Ctrl-C stops a read on the
-main thread within one piece of it (about 1 MiB of the file) and raises
-KeyboardInterrupt.)");
+main thread within one piece of it (a few MiB of the file and the result
+for each thread) and raises KeyboardInterrupt.
+
+threads splits a read of many points across that many threads, each
+reading its own span of time points; 0 (the default) takes the whole number
+in the environment variable MEGREAD_THREADS, else as many threads as the
+process may run on, at most 4. A small read takes one thread whatever is
+asked for. The values, exceptions and messages are the same on any number
+of threads.)");
 
     m.def(
         "unit_of",
@@ -913,8 +935,8 @@ for a channel of flag 1, marked bad, which the lists by type leave out).)")
         .def("trials", &OpenRecording::trials,
              "The trials in use: dicts of start (a time point from 0), length, pre, type and quality.")
         .def("read", &OpenRecording::read, py::arg("channels") = py::none(), py::arg("start") = 0,
-             py::arg("stop") = py::none(),
-             "Samples as a float64 array, as read_samples gives them, with the same exceptions.")
+             py::arg("stop") = py::none(), py::kw_only(), py::arg("threads") = 0,
+             "Samples as a float64 array, as read_samples gives them (threads as there), with the same\nexceptions.")
         .def("read_into", &OpenRecording::read_into, py::arg("out"), py::arg("channels"), py::arg("start"),
              py::arg("stop"), py::arg("factors"),
              R"(Reads samples as read() does into `out`, row k times factors[k].

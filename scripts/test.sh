@@ -26,7 +26,7 @@ HOME=$scratch_home ctest --test-dir "$root/build" --output-on-failure -j "$(npro
 HOME=$scratch_home ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
 
 # The library and the tests that run threads alone, with ThreadSanitizer.
-threaded="data_recording support_message"
+threaded="data_recording data_read_threads support_message"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEG_TSAN=ON -DMEG_WERROR=ON \
     -DMEG_BUILD_OCTAVE=OFF -DMEG_BUILD_PYTHON=OFF -DMEG_BUILD_BENCH=OFF
 # shellcheck disable=SC2086

@@ -241,3 +241,14 @@ bool rk_identity_of_path(const char *path, rk_file_identity *identity);
 // control group leaves (cgroup v2 memory.max, or v1 memory.limit_in_bytes,
 // less what is in use, at each level up). Negative when none can be told.
 double rk_memory_available();
+
+// The processors this process may run on (its affinity where the system
+// tells it, else those online); at least 1.
+int rk_processor_count();
+
+// Memory for a large result: `bytes` (not zeroed), aligned for huge pages and
+// asking the system for them where it has them, so that its first touch
+// costs no fault per 4 KiB page; null when there is no memory. Released with
+// rk_free_large and the same size.
+void *rk_alloc_large(std::size_t bytes);
+void rk_free_large(void *memory, std::size_t bytes);

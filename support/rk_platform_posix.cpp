@@ -14,6 +14,10 @@
 #include <stdio_ext.h>
 #endif
 #include <fcntl.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -352,6 +356,39 @@ double rk_physical_memory()
         return 0;
     return static_cast<double>(pages) * static_cast<double>(page);
 }
+
+int rk_processor_count()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+namespace {
+// The size of a huge page on the systems that give them to a region that
+// asks (2 MiB on x86-64 and most ARM systems); smaller results take the
+// ordinary heap.
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+}  // namespace
+
+void *rk_alloc_large(std::size_t bytes)
+{
+    if (bytes < huge_page)
+        return std::malloc(bytes > 0 ? bytes : 1);
+    void *memory = nullptr;
+    if (posix_memalign(&memory, huge_page, bytes) != 0)
+        return nullptr;
+#if defined(MADV_HUGEPAGE)
+    madvise(memory, bytes - bytes % huge_page, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void rk_free_large(void *memory, std::size_t) { std::free(memory); }
 
 #endif
 

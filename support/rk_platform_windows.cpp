@@ -668,4 +668,15 @@ double rk_memory_available()
     return commit < space ? commit : space;
 }
 
+int rk_processor_count()
+{
+    const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return count > 0 ? static_cast<int>(count) : 1;
+}
+
+// Large pages on Windows need a privilege users lack: results take the heap.
+void *rk_alloc_large(std::size_t bytes) { return std::malloc(bytes > 0 ? bytes : 1); }
+
+void rk_free_large(void *memory, std::size_t) { std::free(memory); }
+
 #endif

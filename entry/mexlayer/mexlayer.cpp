@@ -94,8 +94,15 @@ unsigned char *block(mxClassID id, std::size_t elements, bool initialised)
     std::size_t size = mexlayer::host::element_size(id);
     if (size != 0 && elements > std::numeric_limits<std::size_t>::max() / size)
         return nullptr;
-    return initialised ? new (std::nothrow) unsigned char[elements * size]()
-                       : new (std::nothrow) unsigned char[elements * size];
+    if (initialised)
+        return new (std::nothrow) unsigned char[elements * size]();
+    // A host leaves these elements as they come; here each has all bits set
+    // (a NaN for the floating classes), so that one a caller left unwritten
+    // shows in the tests.
+    unsigned char *b = new (std::nothrow) unsigned char[elements * size];
+    if (b != nullptr)
+        std::memset(b, 0xFF, elements * size);
+    return b;
 }
 
 // Windows-1252's characters at 0x80 to 0x9F; the five it leaves undefined

@@ -42,9 +42,9 @@ bool has_elements_block(mxClassID id);
 std::size_t element_size(mxClassID id);
 // Element k of a numeric or logical array as a double.
 double element(const mxArray *array, std::size_t k);
-// A new array of the class and dimensions, its elements zero (or left as
-// they come when `initialised` is false); a shortage raises "Out of
-// memory." as a host's allocator does.
+// A new array of the class and dimensions, its elements zero (or with all
+// bits set when `initialised` is false, as a host's unset elements may
+// be); a shortage raises "Out of memory." as a host's allocator does.
 mxArray *create(mxClassID id, std::vector<mwSize> dims, mxComplexity flag, bool initialised = true);
 mxArray *create_sparse(mxClassID id, mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
 // The slot of field `name` of element `index`; npos when there is none.

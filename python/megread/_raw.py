@@ -467,10 +467,12 @@ class RawMegread(BaseRaw):
     def _read_segment(self, start=0, stop=None, sel=None, data_buffer=None, projector=None, verbose=None):
         """MNE's read of a span, into a buffer allocated without zeroing it:
         every value is read into it, and the zeros MNE would allocate cost
-        more than the read (their pages are touched one by one)."""
+        more than the read (their pages are touched one by one). MNE asks
+        for a buffer with None, and with True when it preloads."""
         first = int(start)
         last = self.n_times if stop is None else min(int(stop), self.n_times)
-        if data_buffer is None and first < last:
+        make = data_buffer is None or (isinstance(data_buffer, (bool, np.bool_)) and bool(data_buffer))
+        if make and first < last:
             rows = self.info["nchan"] if sel is None else len(np.arange(self.info["nchan"])[sel])
             data_buffer = np.empty((rows, last - first), self._dtype)
         return super()._read_segment(start, stop, sel, data_buffer, projector, verbose)

@@ -4,6 +4,7 @@ recognised format."""
 import logging
 import os
 import pathlib
+import pickle
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -337,15 +338,44 @@ def test_reads_of_many_pieces_give_what_small_reads_give(name):
         np.testing.assert_array_equal(r.read([2], start, stop), whole[[2], start:stop])
 
 
-def test_ctrl_c_stops_a_read_between_its_pieces():
+@pytest.mark.parametrize("name", ["big_multiplexed.raw", "big_blocks.raw"])
+def test_reads_on_any_number_of_threads_give_the_same_bits(name, monkeypatch):
+    path = data_file(name)
+    whole = megread.read_samples(path, threads=1)
+    # A result of the library's memory is an array like any other.
+    assert whole.nbytes > 2 << 20 and whole.flags.c_contiguous and whole.flags.writeable
+    np.testing.assert_array_equal(pickle.loads(pickle.dumps(whole)), whole)
+    picks = [3, 0, 3, 1, 2]
+    for threads in (2, 3, 8):
+        np.testing.assert_array_equal(megread.read_samples(path, threads=threads), whole)
+        with megread.Recording(path) as r:
+            np.testing.assert_array_equal(r.read(picks, 11, 19000, threads=threads), whole[picks, 11:19000])
+    # The default: MEGREAD_THREADS, or the processors.
+    for setting in ("3", "1", "not a number"):
+        monkeypatch.setenv("MEGREAD_THREADS", setting)
+        np.testing.assert_array_equal(megread.read_samples(path), whole)
+
+
+def test_thread_counts_below_0_are_refused():
+    path = recording("native")
+    with pytest.raises(ValueError, match="threads must be 0"):
+        megread.read_samples(path, threads=-1)
+    with megread.Recording(path) as r, pytest.raises(ValueError, match="threads must be 0"):
+        r.read(threads=-2)
+
+
+@pytest.mark.parametrize("threads", ["1", "4"])
+def test_ctrl_c_stops_a_read_between_its_pieces(threads, monkeypatch):
     """SIGINT while a read runs raises KeyboardInterrupt from the read, with
-    the rest of the request unread, and the recording reads on."""
+    the rest of the request unread, and the recording reads on, on one
+    thread or several."""
     import signal
     import threading
 
+    monkeypatch.setenv("MEGREAD_THREADS", threads)
     path = recording("native")
-    # Channel 0 13000 times over 2000 points: 200 MiB of doubles, read 20
-    # time points a piece.
+    # Channel 0 13000 times over 2000 points: 200 MiB of doubles, read 40
+    # time points a piece on one thread, 640 on four.
     picks = [0] * 13000
     out = np.full((len(picks), 2000), np.nan)
     sent = threading.Event()

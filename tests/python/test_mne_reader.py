@@ -208,6 +208,25 @@ def test_a_session_as_mne_users_analyse_it(tmp_path):
     np.testing.assert_array_equal(mne.find_events(again, verbose="error"), events)
 
 
+@pytest.mark.parametrize("how", ["read_raw", "load_data"])
+def test_preloading_reads_into_a_buffer_of_its_own_not_mne_zeros(how, monkeypatch):
+    """MNE preloads with data_buffer=True, which it would meet with zeros
+    (every page touched twice): the reader makes the buffer as it does for
+    None, and every value is read into it."""
+    path = data_file("mne_session.raw")
+    want = megread.read_raw(path, verbose="error").get_data()
+
+    def zeros(*args, **kwargs):
+        raise AssertionError("MNE allocated the buffer")
+
+    monkeypatch.setattr(mne.io.base, "_allocate_data", zeros)
+    if how == "read_raw":
+        raw = megread.read_raw(path, preload=True, verbose="error")
+    else:
+        raw = megread.read_raw(path, verbose="error").load_data()
+    np.testing.assert_array_equal(raw.get_data(), want)
+
+
 def test_only_public_mne_names_but_in_the_compatibility_module():
     """Every MNE name megread imports is public, but in _compat; and the
     one thing _compat does works on the MNE at hand."""
