@@ -30,9 +30,13 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 # silently). Then one server for every test (each start of a program
 # would otherwise start and stop one), and one program run on it, which
 # must start, before the tests run many at once.
+# Without address-space randomisation, as cmake/wine-run.sh runs the tests.
+fixed_layout() {
+    if setarch "$(uname -m)" -R true 2>/dev/null; then setarch "$(uname -m)" -R "$@"; else "$@"; fi
+}
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot --init >/dev/null 2>&1
+    fixed_layout wineboot --init >/dev/null 2>&1
     wineserver -w
 fi
 for dll in kernel32.dll msvcrt.dll ucrtbase.dll; do
@@ -43,7 +47,7 @@ for dll in kernel32.dll msvcrt.dll ucrtbase.dll; do
 done
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-if ! wine cmd /c exit 0; then
+if ! fixed_layout wine cmd /c exit 0; then
     echo "wine-tests.sh: Wine cannot start a program in $WINEPREFIX" >&2
     exit 1
 fi
