@@ -24,7 +24,7 @@ from ._coils import _AXIAL, _AXIAL_SECOND, _MAGNETOMETER, _PLANAR, _recording_co
 from ._compat import writable
 from ._megread import Recording
 
-# The version of the BIDS specification the files follow.
+# The BIDS version the data sets it writes follow (dataset_description.json's BIDSVersion).
 BIDS_VERSION = "1.8.0"
 
 # Labels of BIDS entities: letters and digits only.
