@@ -227,9 +227,6 @@ bool rk_environment(const char *name, std::string &value);
 // The local time of `when`; false when it cannot be told.
 bool rk_local_time(std::time_t when, std::tm *local);
 
-// The machine's physical memory in bytes; 0 when it cannot be told.
-double rk_physical_memory();
-
 // The identity (support/rk_file_identity.h) of the open file `fd`, or of the file `path` names (links
 // followed); false with errno set when it cannot be told.
 bool rk_identity_of(int fd, rk_file_identity *identity);

@@ -349,14 +349,6 @@ bool rk_local_time(std::time_t when, std::tm *local)
     return local != nullptr && localtime_r(&when, local) != nullptr;
 }
 
-double rk_physical_memory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0)
-        return 0;
-    return static_cast<double>(pages) * static_cast<double>(page);
-}
-
 int rk_processor_count()
 {
 #if defined(__linux__)

@@ -591,15 +591,6 @@ bool rk_environment(const char *name, std::string &value)
 
 bool rk_local_time(std::time_t when, std::tm *local) { return local != nullptr && localtime_s(local, &when) == 0; }
 
-double rk_physical_memory()
-{
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status))
-        return 0;
-    return static_cast<double>(status.ullTotalPhys);
-}
-
 bool rk_valid_name(const char *path) { return path != nullptr && valid_utf8(path); }
 
 #endif
