@@ -287,7 +287,8 @@ std::string user_configuration()
 // megft_recording([], KEY, VALUE, ...): writes each VALUE (a text) under
 // its KEY into the section "paths" of the user's browser.ini, in an edit
 // that keeps every other line and is saved beside the file and renamed over
-// it; out[0] is the file's path. megft_recording([]) writes nothing.
+// it, or not at all when one of them is refused; out[0] is the file's path.
+// megft_recording([]) writes nothing.
 // megreader_config checks the keys and makes the folder first.
 Failure configure(int nrhs, const mxArray *const prhs[], mxArray **out)
 {
@@ -300,11 +301,13 @@ Failure configure(int nrhs, const mxArray *const prhs[], mxArray **out)
             char key[RK_INI_TEXT_MAX + 1], text[RK_INI_TEXT_MAX + 1];
             if (!sq_take_name(prhs[k], key, sizeof key) || !sq_take_name(prhs[k + 1], text, sizeof text) ||
                 std::strpbrk(text, "#\r\n") != nullptr ||
-                rk_iniWriteValue(ini.get(), RK_INI_PATHS, key, iniString, text) != 1)
+                rk_iniWriteValue(ini.get(), RK_INI_PATHS, key, iniString, text) != 1) {
+                rk_iniDiscard(ini.release());  // the values written before it are not saved
                 return failure(sq_error_id::invalid_argument,
                                (std::string("the value of ") + key +
                                 " must be a text of at most 240 characters without \"#\" or a line break")
                                    .c_str());
+            }
         }
         errno = 0;
         if (rk_iniClose(ini.release()) != 1)

@@ -603,6 +603,17 @@ int32_t rk_iniClose(iniFileStruct *ini)
     return closed ? 1 : 0;
 }
 
+void rk_iniDiscard(iniFileStruct *ini)
+{
+    if (ini == nullptr)
+        return;
+    if (ini->openType == iniRead && ini->file != nullptr)
+        std::fclose(ini->file);
+    if (ini->openType != iniRead)
+        std::free(ini->lines);
+    std::free(ini);
+}
+
 size_t rk_browserIniHome(iniHomeRule rule, char *dest, size_t size)
 {
     std::string home, drive, path;

@@ -102,6 +102,10 @@ int32_t rk_iniWriteValue(iniFileStruct *ini, const char *section, const char *ke
 // in every case; prints nothing.
 int32_t rk_iniClose(iniFileStruct *ini);
 
+// Destroys the record without saving: an edit that could not be made whole
+// leaves the file as it was. Does nothing for null.
+void rk_iniDiscard(iniFileStruct *ini);
+
 struct iniFileCloser {
     void operator()(iniFileStruct *ini) const { rk_iniClose(ini); }
 };

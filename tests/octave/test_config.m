@@ -49,6 +49,8 @@ expect_id(@() megreader_config('data_root'), 'megreader:InvalidArgument');
 expect_id(@() megreader_config('data_root', 7), 'megreader:InvalidArgument');
 expect_id(@() megreader_config('data_root', 'a#b'), 'megreader:InvalidArgument');
 expect_id(@() megreader_config('data_root', repmat('a', 1, 300)), 'megreader:InvalidArgument');
+% A refused value after one that could be written: neither is saved.
+expect_id(@() megreader_config('raw_data', '/new/', 'cal_data', 'a#b'), 'megreader:InvalidArgument');
 expect(strcmp(fileread(file), before), 'a refused call leaves the file');
 % A folder that cannot be made.
 blocker = [home '/blocker'];
